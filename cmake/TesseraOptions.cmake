@@ -1,0 +1,46 @@
+# Compiler warnings, sanitizers and the helpers every subsystem uses to declare
+# its library and its tests.
+
+add_library(tessera_warnings INTERFACE)
+target_compile_options(tessera_warnings INTERFACE -Wall -Wextra)
+
+if(TESSERA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+set(TESSERA_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+
+# tessera_library(NAME SOURCES ... DEPS ...)
+# A static library whose public include root is the repository root, so
+# headers are included as "engine/scene/scene_object.h".
+function(tessera_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${TESSERA_ROOT})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE tessera_warnings)
+endfunction()
+
+# tessera_test(NAME SOURCES ... DEPS ... [LABELS ...])
+# A GoogleTest executable registered with CTest. Tests run from the build
+# folder; TESSERA_SOURCE_DIR points at the repository for fixtures.
+function(tessera_test name)
+  if(NOT TESSERA_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main tessera_warnings)
+  target_compile_definitions(${name} PRIVATE TESSERA_SOURCE_DIR="${TESSERA_ROOT}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()
+
+# tessera_bench(NAME SOURCES ... DEPS ...): a Google Benchmark executable, built, never run by CTest.
+function(tessera_bench name)
+  if(NOT TESSERA_BUILD_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main tessera_warnings)
+endfunction()
