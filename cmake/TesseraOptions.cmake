@@ -2,7 +2,8 @@
 # its library and its tests.
 
 add_library(tessera_warnings INTERFACE)
-target_compile_options(tessera_warnings INTERFACE -Wall -Wextra)
+# Designated initializers leave the other members at their defaults on purpose.
+target_compile_options(tessera_warnings INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
 
 if(TESSERA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/log/engine_log.h"
+
+using namespace tessera::engine;
+
+namespace {
+
+std::vector<std::string>* journal = nullptr;
+
+class Probe : public Component {
+ public:
+  std::string tag = "p";
+  bool throwInUpdate = false;
+  void Awake() override { Note("Awake"); }
+  void OnEnable() override { Note("OnEnable"); }
+  void Start() override { Note("Start"); }
+  void Update() override {
+    Note("Update");
+    if (throwInUpdate) throw std::runtime_error("boom");
+  }
+  void LateUpdate() override { Note("LateUpdate"); }
+  void OnDisable() override { Note("OnDisable"); }
+  void OnApplicationPause(bool p) override { Note(p ? "Pause" : "Resume"); }
+  void OnDestroy() override { Note("OnDestroy"); }
+  void Note(const std::string& what) {
+    if (journal) journal->push_back(tag + "." + what);
+  }
+};
+
+class SceneTest : public ::testing::Test {
+ protected:
+  SceneTest() { journal = &events; }
+  ~SceneTest() override { journal = nullptr; }
+  std::vector<std::string> events;
+  Engine engine;
+};
+
+TEST_F(SceneTest, CallsTheLifecycleInFrameOrder) {
+  auto* obj = SceneObject::Create("hero");
+  auto* a = obj->AddComponent<Probe>();
+  a->tag = "a";
+  EXPECT_EQ(events, (std::vector<std::string>{"p.Awake", "p.OnEnable"}));  // tag set after Awake
+  events.clear();
+  engine.Step(0.1f);
+  engine.Step(0.1f);
+  EXPECT_EQ(events, (std::vector<std::string>{"a.Start", "a.Update", "a.LateUpdate", "a.Update", "a.LateUpdate"}));
+  events.clear();
+  engine.SetApplicationPaused(true);
+  SceneObject::Destroy(obj);
+  EXPECT_TRUE(obj->IsDestroyed());
+  EXPECT_TRUE(a->IsDestroyed());
+  EXPECT_EQ(events, (std::vector<std::string>{"a.Pause"}));  // OnDestroy waits for the frame's end
+  engine.Step(0.1f);
+  EXPECT_EQ(events, (std::vector<std::string>{"a.Pause", "a.OnDisable", "a.OnDestroy"}));
+  EXPECT_TRUE(engine.roots().empty());
+}
+
+TEST_F(SceneTest, ComponentAddedDuringUpdateStartsNextFrame) {
+  struct Spawner : Component {
+    void Update() override {
+      if (!spawned) spawned = sceneObject()->AddComponent<Probe>();
+    }
+    Probe* spawned = nullptr;
+  };
+  auto* spawner = SceneObject::Create("s")->AddComponent<Spawner>();
+  engine.Step(0.1f);
+  ASSERT_NE(spawner->spawned, nullptr);
+  EXPECT_EQ(events, (std::vector<std::string>{"p.Awake", "p.OnEnable"}));
+  events.clear();
+  engine.Step(0.1f);
+  EXPECT_EQ(events, (std::vector<std::string>{"p.Start", "p.Update", "p.LateUpdate"}));
+}
+
+TEST_F(SceneTest, InactiveObjectsDeferAwakeAndSkipFrames) {
+  auto* parent = SceneObject::Create("root");
+  parent->SetActive(false);
+  auto* child = SceneObject::Create("child", parent);
+  child->AddComponent<Probe>();
+  engine.Step(0.1f);
+  EXPECT_TRUE(events.empty());
+  parent->SetActive(true);
+  engine.Step(0.1f);
+  EXPECT_EQ(events, (std::vector<std::string>{"p.Awake", "p.OnEnable", "p.Start", "p.Update", "p.LateUpdate"}));
+}
+
+TEST_F(SceneTest, FindsByNameAndPath) {
+  auto* ui = SceneObject::Create("UIRoot");
+  auto* panel = SceneObject::Create("Panel", ui);
+  auto* button = SceneObject::Create("OK", panel);
+  EXPECT_EQ(ui->FindChild("Panel/OK"), button);
+  EXPECT_EQ(ui->FindChild("Panel/Missing"), nullptr);
+  EXPECT_EQ(SceneObject::Find("OK"), button);
+  EXPECT_EQ(SceneObject::Find("UIRoot/Panel/OK"), button);
+  EXPECT_EQ(ui->transform().Find("Panel")->sceneObject(), panel);
+  panel->SetActive(false);
+  EXPECT_EQ(SceneObject::Find("OK"), nullptr);  // only active objects are found
+}
+
+TEST_F(SceneTest, TransformsComposeThroughParents) {
+  auto* parent = SceneObject::Create("parent");
+  parent->transform().set_localPosition({10, 0, 0});
+  parent->transform().set_localScale({2, 2, 2});
+  auto* child = SceneObject::Create("child", parent);
+  child->transform().set_localPosition({1, 1, 0});
+  EXPECT_EQ(child->transform().position(), (Vector3{12, 2, 0}));
+  child->SetParent(nullptr);  // keeps its world position
+  EXPECT_EQ(child->transform().localPosition(), (Vector3{12, 2, 0}));
+  parent->transform().set_localEulerAngles({0, 0, 90});
+  child->SetParent(parent, false);
+  Vector3 p = child->transform().position();
+  EXPECT_NEAR(p.x, 10 - 4, 1e-4);
+  EXPECT_NEAR(p.y, 24, 1e-4);
+}
+
+TEST_F(SceneTest, KeptObjectsSurviveSceneChanges) {
+  engine.RegisterScene("login", [](Engine&) { SceneObject::Create("LoginPanel"); });
+  auto* kept = SceneObject::Create("GameRoot");
+  kept->DontDestroyOnLoad();
+  Ref<SceneObject> temp = SceneObject::Create("Temporary");
+  ASSERT_TRUE(engine.LoadScene("login"));
+  EXPECT_FALSE(temp);
+  EXPECT_EQ(SceneObject::Find("GameRoot"), kept);
+  EXPECT_NE(SceneObject::Find("LoginPanel"), nullptr);
+  EXPECT_FALSE(engine.LoadScene("nowhere"));
+}
+
+TEST_F(SceneTest, ExceptionInUpdateIsLoggedAndTheFrameGoesOn) {
+  std::vector<std::pair<LogKind, std::string>> logged;
+  auto hook = EngineLog::AddHook([&](std::string_view m, std::string_view, LogKind k) { logged.emplace_back(k, m); });
+  auto* bad = SceneObject::Create("bad")->AddComponent<Probe>();
+  bad->tag = "bad";
+  bad->throwInUpdate = true;
+  auto* good = SceneObject::Create("good")->AddComponent<Probe>();
+  good->tag = "good";
+  events.clear();
+  engine.Step(0.1f);
+  EngineLog::RemoveHook(hook);
+  EXPECT_EQ(events, (std::vector<std::string>{"bad.Start", "good.Start", "bad.Update", "good.Update", "bad.LateUpdate",
+                                              "good.LateUpdate"}));
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].first, LogKind::Exception);
+  EXPECT_EQ(logged[0].second, "std::runtime_error: boom");
+}
+
+TEST_F(SceneTest, AddsRegisteredComponentsByTypeName) {
+  engine.components().Register<Probe>("Probe");
+  auto* obj = SceneObject::Create("x");
+  Component* c = obj->AddComponent("Probe");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->typeName(), "Probe");
+  EXPECT_EQ(obj->GetComponent("Probe"), c);
+  EXPECT_EQ(obj->GetComponent<Probe>(), c);
+  EXPECT_EQ(obj->AddComponent("Unknown"), nullptr);
+  SceneObject::Destroy(c);
+  engine.Step(0.1f);
+  EXPECT_EQ(obj->GetComponent("Probe"), nullptr);
+  EXPECT_FALSE(obj->IsDestroyed());
+}
+
+TEST(EngineLifetime, ShutdownDestroysEverythingAndRunsResetHooks) {
+  std::vector<std::string> events;
+  journal = &events;
+  static int resets = 0;
+  Engine::AddResetHook("test.counter", [] { ++resets; });
+  int before = resets;
+  {
+    Engine engine;
+    SceneObject::Create("a")->AddComponent<Probe>();
+  }
+  journal = nullptr;
+  EXPECT_EQ(resets, before + 1);
+  EXPECT_EQ(events.back(), "p.OnDestroy");
+  EXPECT_EQ(Engine::TryCurrent(), nullptr);
+}
+
+}  // namespace
