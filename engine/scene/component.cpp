@@ -5,6 +5,17 @@
 #include "engine/scene/scene_object.h"
 
 namespace tessera::engine {
+namespace {
+void LogRoutineError(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    EngineLog::LogException(e);
+  } catch (...) {
+    EngineLog::LogError("routine threw a non-standard exception");
+  }
+}
+}  // namespace
 
 Component::Component() = default;
 Component::~Component() = default;
@@ -38,13 +49,7 @@ Component::RoutineId Component::StartRoutine(Routine routine) {
   RoutineId id = nextRoutineId_++;
   routine.Resume();
   if (auto error = routine.TakeError()) {
-    try {
-      std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-      EngineLog::LogException(e);
-    } catch (...) {
-      EngineLog::LogError("routine threw a non-standard exception");
-    }
+    LogRoutineError(error);
     return 0;
   }
   if (!routine.Done()) routines_.push_back({id, std::move(routine)});
@@ -92,13 +97,7 @@ void Component::ResumeRoutines() {
     it->routine.Resume();
     if (auto error = it->routine.TakeError()) {
       it->cancelled = true;
-      try {
-        std::rethrow_exception(error);
-      } catch (const std::exception& e) {
-        EngineLog::LogException(e);
-      } catch (...) {
-        EngineLog::LogError("routine threw a non-standard exception");
-      }
+      LogRoutineError(error);
     }
     if (!isActiveAndEnabled()) break;
   }
