@@ -22,6 +22,12 @@ function(tessera_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE tessera_warnings)
 endfunction()
 
+# Every test labelled "lua" also hangs off this target, so the PUC Lua build
+# can build just the Lua-level tests.
+if(NOT TARGET tessera_lua_tests)
+  add_custom_target(tessera_lua_tests)
+endif()
+
 # tessera_test(NAME SOURCES ... DEPS ... [LABELS ...])
 # A GoogleTest executable registered with CTest. Tests run from the build
 # folder; TESSERA_SOURCE_DIR points at the repository for fixtures.
@@ -34,6 +40,9 @@ function(tessera_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main tessera_warnings)
   target_compile_definitions(${name} PRIVATE TESSERA_SOURCE_DIR="${TESSERA_ROOT}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  if("lua" IN_LIST ARG_LABELS)
+    add_dependencies(tessera_lua_tests ${name})
+  endif()
 endfunction()
 
 # tessera_bench(NAME SOURCES ... DEPS ...): a Google Benchmark executable, built, never run by CTest.
