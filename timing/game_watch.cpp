@@ -1,0 +1,36 @@
+#include "timing/game_watch.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "boot/logging/game_debug.h"
+#include "timing/script_clock.h"
+#include "timing/static_state.h"
+
+namespace tessera {
+namespace {
+
+// Key -> start time in local ticks.
+struct WatchDict : std::map<std::string, int64_t, std::less<>> {
+  void Reset() { clear(); }
+};
+
+WatchDict& timeWatchDict() { return StaticState<WatchDict>("GameWatch"); }
+
+}  // namespace
+
+void GameWatch::StartWatch(std::string_view key) {
+  timeWatchDict().insert_or_assign(std::string(key), ScriptClock::GetTicks());
+}
+
+void GameWatch::EndWatch(std::string_view key) {
+  auto& dict = timeWatchDict();
+  auto it = dict.find(key);
+  if (it == dict.end()) return;
+  const int64_t elapsedMs = ScriptClock::ToMilliseconds(ScriptClock::GetTicks() - it->second);
+  dict.erase(it);
+  GameDebug::Log("Tag:" + std::string(key) + "  Interval:" + std::to_string(elapsedMs) + "ms");
+}
+
+}  // namespace tessera
