@@ -1,0 +1,26 @@
+#pragma once
+// The packet scrambler: a light XOR transform of one frame payload, its own
+// inverse, shared by the client's parser and the game server.
+//
+// For a payload of n bytes: step = n mod 10 + 1, mark = n mod 20 when n is
+// odd and n / 7 when n is even. Byte c (from 0) stays unchanged when
+// c mod step = 0, is XORed with the mask byte when c = mark, and otherwise
+// with byte (c mod 8) of the key counted from its least significant end.
+// So the first byte never changes and a payload whose length is a multiple
+// of 10 crosses the wire as it is.
+//
+// Thread-safe: it keeps a small per-thread table of XOR patterns for the last
+// key it was given, so a steady key costs one pass of wide XORs per payload.
+
+#include <cstdint>
+#include <span>
+
+namespace tessera {
+
+void ScramblePayload(std::span<std::uint8_t> payload, std::uint64_t key, std::uint8_t maskByte);
+
+// The same transform written byte by byte as defined above; the reference
+// for tests and the fuzz target.
+void ScramblePayloadReference(std::span<std::uint8_t> payload, std::uint64_t key, std::uint8_t maskByte);
+
+}  // namespace tessera
