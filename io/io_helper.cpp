@@ -35,25 +35,15 @@ std::string Folder(std::string_view path) {
   return out;
 }
 
-void MoveFolder(const fs::path& src, const fs::path& dst) {
+// A rename, or a copy and delete when the destination is on another device.
+void MovePath(const fs::path& src, const fs::path& dst) {
   std::error_code ec;
   fs::rename(src, dst, ec);
   if (ec == std::errc::cross_device_link) {
-    fs::copy(src, dst, fs::copy_options::recursive);
+    fs::copy(src, dst, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::remove_all(src);
   } else if (ec) {
-    throw fs::filesystem_error("cannot move folder", src, dst, ec);
-  }
-}
-
-void MoveFile(const fs::path& src, const fs::path& dst) {
-  std::error_code ec;
-  fs::rename(src, dst, ec);
-  if (ec == std::errc::cross_device_link) {
-    fs::copy_file(src, dst, fs::copy_options::overwrite_existing);
-    fs::remove(src);
-  } else if (ec) {
-    throw fs::filesystem_error("cannot move file", src, dst, ec);
+    throw fs::filesystem_error("cannot move", src, dst, ec);
   }
 }
 
@@ -91,10 +81,10 @@ void IOHelper::Move(std::string_view srcPath, std::string_view dstPath) {
     if (fs::is_regular_file(src)) {
       CreateParentFolder(dst);
       if (fs::is_regular_file(dst)) fs::remove(dst);
-      MoveFile(src, dst);
+      MovePath(src, dst);
     } else if (fs::is_directory(src)) {
       CreateParentFolder(dst);
-      MoveFolder(src, dst);
+      MovePath(src, dst);
     }
   });
 }
