@@ -24,8 +24,8 @@ endfunction()
 
 # Every test labelled "lua" also hangs off this target, so the PUC Lua build
 # can build just the Lua-level tests.
-if(NOT TARGET tessera_lua_tests)
-  add_custom_target(tessera_lua_tests)
+if(NOT TARGET tessera_lua_level_tests)
+  add_custom_target(tessera_lua_level_tests)
 endif()
 
 # tessera_test(NAME SOURCES ... DEPS ... [LABELS ...])
@@ -41,7 +41,7 @@ function(tessera_test name)
   target_compile_definitions(${name} PRIVATE TESSERA_SOURCE_DIR="${TESSERA_ROOT}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
   if("lua" IN_LIST ARG_LABELS)
-    add_dependencies(tessera_lua_tests ${name})
+    add_dependencies(tessera_lua_level_tests ${name})
   endif()
 endfunction()
 
