@@ -1,0 +1,48 @@
+// libFuzzer target: pb.decode on arbitrary bytes. The input's first byte
+// picks the message type and the rest is the message, as in the test
+// script's decode_any, which this target calls so the mapping stays one.
+// Any outcome but a pb.decode Lua error or success aborts.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "lua/modules/pb/lua_headers.h"
+#include "lua/modules/pb/pb_lua.h"
+
+namespace {
+
+lua_State* g_lua = nullptr;
+
+[[noreturn]] void Die(const char* what) {
+  std::fprintf(stderr, "pb_decode_fuzz: %s: %s\n", what, g_lua ? lua_tostring(g_lua, -1) : "");
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_lua = luaL_newstate();
+  if (g_lua == nullptr) Die("no Lua state");
+  luaL_openlibs(g_lua);
+  lua_pushcfunction(g_lua, luaopen_pb);
+  if (lua_pcall(g_lua, 0, 0, 0) != 0) Die("luaopen_pb");
+  std::ifstream in(PB_FUZZ_DESCRIPTOR, std::ios::binary);
+  const std::string descriptor((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  lua_pushlstring(g_lua, descriptor.data(), descriptor.size());
+  lua_setglobal(g_lua, "DESCRIPTOR");
+  if (luaL_loadfile(g_lua, PB_FUZZ_SCRIPT) != 0 || lua_pcall(g_lua, 0, 1, 0) != 0) Die("test script");
+  lua_getfield(g_lua, -1, "decode_any");
+  lua_replace(g_lua, -2);  // keep decode_any at stack slot 1
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  lua_pushvalue(g_lua, 1);
+  lua_pushlstring(g_lua, reinterpret_cast<const char*>(data), size);
+  if (lua_pcall(g_lua, 1, 0, 0) != 0) Die("decode_any");
+  return 0;
+}

@@ -1,0 +1,52 @@
+#include "lua/modules/pb/codec_lua.h"
+
+#include <cstdarg>
+#include <cstdlib>
+
+namespace tessera::lua::pb {
+
+void PushPath(lua_State* L, const ModuleState& state) {
+  const int base = lua_gettop(L);
+  for (std::size_t i = 0; i < state.path.size(); ++i) {
+    const PathStep& step = state.path[i];
+    if (i > 0) lua_pushliteral(L, ".");
+    lua_pushlstring(L, step.field->name.data(), step.field->name.size());
+    if (step.index > 0) lua_pushfstring(L, "[%d]", static_cast<int>(step.index));
+    if (step.keySlot != 0) {
+      switch (lua_type(L, step.keySlot)) {
+        case LUA_TSTRING: lua_pushfstring(L, "[\"%s\"]", lua_tostring(L, step.keySlot)); break;
+        case LUA_TNUMBER: lua_pushfstring(L, "[%f]", lua_tonumber(L, step.keySlot)); break;
+        case LUA_TBOOLEAN: lua_pushstring(L, lua_toboolean(L, step.keySlot) ? "[true]" : "[false]"); break;
+        default: lua_pushfstring(L, "[%s]", luaL_typename(L, step.keySlot)); break;
+      }
+    }
+  }
+  if (lua_gettop(L) == base) {
+    lua_pushliteral(L, "");
+  } else {
+    lua_concat(L, lua_gettop(L) - base);
+  }
+}
+
+void RaiseCodecError(lua_State* L, const ModuleState& state, const char* op, const MessageType& root,
+                     const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  lua_pushvfstring(L, format, args);
+  va_end(args);
+  const int detail = lua_gettop(L);
+  lua_pushfstring(L, "pb.%s(%s): ", op, root.fullName.c_str());
+  int parts = 1;
+  if (!state.path.empty()) {
+    lua_pushliteral(L, "field \"");
+    PushPath(L, state);
+    lua_pushliteral(L, "\": ");
+    parts += 3;
+  }
+  lua_pushvalue(L, detail);
+  lua_concat(L, parts + 1);
+  lua_error(L);
+  std::abort();  // lua_error does not return
+}
+
+}  // namespace tessera::lua::pb

@@ -1,0 +1,56 @@
+// Internal to the pb module: the per-state module data and the two codecs
+// between Lua tables and the protobuf wire format.
+//
+// Both codecs raise Lua errors (lua_error) from deep inside their recursion;
+// every object on the C stack between the API function and the raise is
+// trivially destructible, and all growing storage lives in ModuleState.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lua/modules/pb/lua_headers.h"
+#include "lua/modules/pb/type_registry.h"
+
+namespace tessera::lua::pb {
+
+// Deepest message nesting either codec accepts (the protobuf library's default).
+inline constexpr int MAX_NESTING = 100;
+
+// Where the codec is, for error messages: a field, optionally an array index
+// or a map key (at a Lua stack slot).
+struct PathStep {
+  const FieldInfo* field = nullptr;
+  std::int64_t index = 0;  // 1-based array index, 0 when none
+  int keySlot = 0;         // stack slot of a map key, 0 when none
+};
+
+struct ModuleState {
+  TypeRegistry registry;
+  std::size_t stringsInLua = 0;         // registry strings mirrored into the strings table
+  std::string buffer;                   // the encoder's output
+  std::vector<PathStep> path;
+  std::vector<std::int32_t> arrayCounts;  // decoder: per-frame element counts of repeated fields
+};
+
+// Upvalues of every module function.
+inline int StateUpvalue() { return lua_upvalueindex(1); }
+inline int StringsUpvalue() { return lua_upvalueindex(2); }  // registry string id + 1 -> Lua string
+
+// Pushes onto the stack the text that names the current path ("player.items[2]").
+void PushPath(lua_State* L, const ModuleState& state);
+
+// Raises the Lua error "pb.<op>(<type>): field \"<path>\": <detail>" (the
+// field part only when the path is not empty); <detail> is formatted by
+// lua_pushvfstring (%s, %d, %f, %c, %%).
+[[noreturn]] void RaiseCodecError(lua_State* L, const ModuleState& state, const char* op, const MessageType& root,
+                                  const char* format, ...);
+
+// Encodes the table at stack slot `table` as `type` into state.buffer.
+void EncodeMessage(lua_State* L, ModuleState& state, const MessageType& type, int table);
+
+// Decodes `bytes` as `type` and pushes the new table.
+void DecodeMessage(lua_State* L, ModuleState& state, const MessageType& type, const char* bytes, std::size_t size);
+
+}  // namespace tessera::lua::pb

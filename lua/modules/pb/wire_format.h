@@ -1,0 +1,212 @@
+// Protocol-buffer wire format primitives: a bounds-checked reader over a byte
+// range and an appending writer. Header-only so the codecs inline them.
+//
+// WireReader never reads past its end: every read reports failure instead, and
+// a length prefix is only accepted when that many bytes remain.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace tessera::lua::pb {
+
+enum class WireType : std::uint8_t {
+  Varint = 0,
+  Fixed64 = 1,
+  LengthDelimited = 2,
+  StartGroup = 3,
+  EndGroup = 4,
+  Fixed32 = 5,
+};
+
+inline constexpr std::uint32_t MAX_FIELD_NUMBER = (1u << 29) - 1;
+
+constexpr std::uint32_t ZigZagEncode32(std::int32_t v) {
+  return (static_cast<std::uint32_t>(v) << 1) ^ static_cast<std::uint32_t>(v >> 31);
+}
+constexpr std::uint64_t ZigZagEncode64(std::int64_t v) {
+  return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+}
+constexpr std::int32_t ZigZagDecode32(std::uint32_t v) {
+  return static_cast<std::int32_t>((v >> 1) ^ (~(v & 1) + 1));
+}
+constexpr std::int64_t ZigZagDecode64(std::uint64_t v) {
+  return static_cast<std::int64_t>((v >> 1) ^ (~(v & 1) + 1));
+}
+
+class WireReader {
+ public:
+  WireReader(const char* data, std::size_t size) : _begin(data), _pos(data), _end(data + size) {}
+  explicit WireReader(std::string_view bytes) : WireReader(bytes.data(), bytes.size()) {}
+
+  bool AtEnd() const { return _pos == _end; }
+  std::size_t Remaining() const { return static_cast<std::size_t>(_end - _pos); }
+  // Offset of the next byte from the start of the buffer this reader (or the
+  // reader it was cut from) covers.
+  std::size_t Offset() const { return static_cast<std::size_t>(_pos - _begin); }
+
+  // Reads a varint of at most 10 bytes; bits past the 64th are dropped.
+  bool ReadVarint(std::uint64_t& out) {
+    std::uint64_t result = 0;
+    for (int shift = 0; shift < 70; shift += 7) {
+      if (_pos == _end) return false;
+      const auto byte = static_cast<std::uint8_t>(*_pos++);
+      if (shift < 64) result |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+      if ((byte & 0x80) == 0) {
+        out = result;
+        return true;
+      }
+    }
+    return false;  // an 11th continuation byte: not a varint
+  }
+
+  bool ReadFixed32(std::uint32_t& out) {
+    if (Remaining() < 4) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(_pos);
+    out = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+          std::uint32_t{p[3]} << 24;
+    _pos += 4;
+    return true;
+  }
+
+  bool ReadFixed64(std::uint64_t& out) {
+    std::uint32_t lo = 0;
+    std::uint32_t hi = 0;
+    if (Remaining() < 8) return false;
+    ReadFixed32(lo);
+    ReadFixed32(hi);
+    out = std::uint64_t{lo} | std::uint64_t{hi} << 32;
+    return true;
+  }
+
+  // Reads a length prefix and the bytes it covers; fails when the prefix
+  // claims more bytes than remain.
+  bool ReadLengthDelimited(std::string_view& out) {
+    std::uint64_t length = 0;
+    if (!ReadVarint(length) || length > Remaining()) return false;
+    out = std::string_view(_pos, static_cast<std::size_t>(length));
+    _pos += length;
+    return true;
+  }
+
+  // A reader over the next `length` bytes (already checked to remain) that
+  // reports offsets relative to this reader's buffer.
+  WireReader Sub(std::string_view bytes) const { return WireReader(_begin, bytes.data(), bytes.data() + bytes.size()); }
+
+  bool Skip(std::size_t n) {
+    if (n > Remaining()) return false;
+    _pos += n;
+    return true;
+  }
+
+ private:
+  WireReader(const char* begin, const char* pos, const char* end) : _begin(begin), _pos(pos), _end(end) {}
+
+  const char* _begin;
+  const char* _pos;
+  const char* _end;
+};
+
+// Skips the value of a field whose tag (`number`, `type`) was just read.
+// Groups are skipped up to their matching end tag, at most `depthLeft` groups
+// deep. Fails on truncation, a stray end tag or an invalid wire type.
+inline bool SkipField(WireReader& reader, std::uint32_t number, std::uint32_t type, int depthLeft) {
+  std::uint64_t scratch = 0;
+  switch (type) {
+    case 0: return reader.ReadVarint(scratch);
+    case 1: return reader.Skip(8);
+    case 2: {
+      std::string_view bytes;
+      return reader.ReadLengthDelimited(bytes);
+    }
+    case 5: return reader.Skip(4);
+    case 3: {
+      if (depthLeft <= 0) return false;
+      for (;;) {
+        std::uint64_t key = 0;
+        if (!reader.ReadVarint(key)) return false;
+        const auto innerNumber = static_cast<std::uint32_t>(key >> 3);
+        const auto innerType = static_cast<std::uint32_t>(key & 7);
+        if (innerType == 4) return key >> 3 == number;
+        if (innerNumber == 0 || key >> 3 > MAX_FIELD_NUMBER) return false;
+        if (!SkipField(reader, innerNumber, innerType, depthLeft - 1)) return false;
+      }
+    }
+    default: return false;  // 4 (an end tag without a start) and 6, 7
+  }
+}
+
+// Appends wire-format values to a std::string used as a byte buffer.
+class WireWriter {
+ public:
+  explicit WireWriter(std::string& out) : _out(out) {}
+
+  std::string& Buffer() { return _out; }
+  std::size_t Size() const { return _out.size(); }
+
+  void WriteVarint(std::uint64_t v) {
+    char tmp[10];
+    std::size_t n = 0;
+    while (v >= 0x80) {
+      tmp[n++] = static_cast<char>((v & 0x7F) | 0x80);
+      v >>= 7;
+    }
+    tmp[n++] = static_cast<char>(v);
+    _out.append(tmp, n);
+  }
+
+  void WriteTag(std::uint32_t number, WireType type) {
+    WriteVarint((std::uint64_t{number} << 3) | static_cast<std::uint32_t>(type));
+  }
+
+  void WriteFixed32(std::uint32_t v) {
+    const char tmp[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                         static_cast<char>(v >> 24)};
+    _out.append(tmp, 4);
+  }
+
+  void WriteFixed64(std::uint64_t v) {
+    WriteFixed32(static_cast<std::uint32_t>(v));
+    WriteFixed32(static_cast<std::uint32_t>(v >> 32));
+  }
+
+  void WriteBytes(const char* data, std::size_t size) {
+    WriteVarint(size);
+    _out.append(data, size);
+  }
+
+  // Length-prefixed block whose size is known only after writing it: reserve
+  // one byte for the prefix (enough below 128 bytes), write the block, then
+  // widen the prefix in place when the block turned out longer.
+  std::size_t BeginBlock() {
+    _out.push_back('\0');
+    return _out.size();
+  }
+
+  void EndBlock(std::size_t start) {
+    const std::size_t length = _out.size() - start;
+    if (length < 0x80) {
+      _out[start - 1] = static_cast<char>(length);
+      return;
+    }
+    char prefix[10];
+    std::size_t n = 0;
+    for (std::uint64_t v = length; ; v >>= 7) {
+      if (v < 0x80) {
+        prefix[n++] = static_cast<char>(v);
+        break;
+      }
+      prefix[n++] = static_cast<char>((v & 0x7F) | 0x80);
+    }
+    _out.insert(start - 1, n - 1, '\0');
+    std::memcpy(_out.data() + start - 1, prefix, n);
+  }
+
+ private:
+  std::string& _out;
+};
+
+}  // namespace tessera::lua::pb
