@@ -1,0 +1,53 @@
+#pragma once
+// Internal: the part of a LuaState that script references share, so that a
+// reference outliving its state, or dropped on another thread, stays safe.
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct lua_State;
+
+namespace tessera::lua::detail {
+
+struct StateCore {
+  using ErrorSink = std::function<void(std::string_view message, std::string_view traceback)>;
+
+  // The main thread of the state; null once the state is closing. Written on
+  // the main thread under `mutex`; calls read it on the main thread.
+  lua_State* L = nullptr;
+  ErrorSink errorSink;
+  int messageHandlerRef = -2;  // registry ref of the traceback message handler
+  std::string lastTraceback;   // set by the message handler, read right after the call
+
+  // Registry references dropped since the last collection.
+  void QueueRelease(int ref) {
+    std::lock_guard lock(mutex);
+    if (L != nullptr) released.push_back(ref);
+  }
+  std::vector<int> TakeReleased() {
+    std::lock_guard lock(mutex);
+    std::vector<int> taken;
+    taken.swap(released);
+    return taken;
+  }
+  void Close() {
+    std::lock_guard lock(mutex);
+    L = nullptr;
+    released.clear();
+  }
+
+  std::mutex mutex;
+  std::vector<int> released;
+};
+
+// Calls the function below `nargs` arguments at the top of L's stack with the
+// traceback message handler. On success leaves `nresults` results (or all
+// with LUA_MULTRET) and returns true; on failure leaves nothing and fills
+// `message` and `traceback`.
+bool ProtectedCall(StateCore& core, lua_State* L, int nargs, int nresults, std::string& message,
+                   std::string& traceback);
+
+}  // namespace tessera::lua::detail
