@@ -13,29 +13,42 @@ struct Move {
 };
 // Orthogonal moves first, so 4-neighbour grids use the first four.
 constexpr Move MOVES[8] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+// The two orthogonal moves beside each diagonal move, as bits of MOVES.
+constexpr unsigned SIDES[4] = {0b0011, 0b0110, 0b1100, 0b1001};
 
 }  // namespace
 
 std::uint64_t AStarSearch::Estimate(Int2 from, Int2 to, const SearchSettings& settings) {
-  const double dx = std::abs(from.x - to.x);
-  const double dy = std::abs(from.y - to.y);
-  double cost = 0.0;
+  return EstimateCells(std::abs(from.x - to.x), std::abs(from.y - to.y), settings);
+}
+
+std::uint64_t AStarSearch::EstimateCells(int dx, int dy, const SearchSettings& settings) {
+  std::uint64_t cost = 0;
   switch (settings.heuristic) {
     case Heuristic::None:
       return 0;
     case Heuristic::Manhattan:
-      cost = ORTHOGONAL_COST * (dx + dy);
+      cost = std::uint64_t{ORTHOGONAL_COST} * static_cast<std::uint64_t>(dx + dy);
       break;
     case Heuristic::Diagonal:
-      cost = ORTHOGONAL_COST * std::max(dx, dy) + (DIAGONAL_COST - ORTHOGONAL_COST) * std::min(dx, dy);
+      cost = std::uint64_t{ORTHOGONAL_COST} * static_cast<std::uint64_t>(std::max(dx, dy)) +
+             std::uint64_t{DIAGONAL_COST - ORTHOGONAL_COST} * static_cast<std::uint64_t>(std::min(dx, dy));
       break;
     case Heuristic::Euclidean:
-      cost = ORTHOGONAL_COST * std::sqrt(dx * dx + dy * dy);
+      cost = static_cast<std::uint64_t>(ORTHOGONAL_COST * std::sqrt(double(dx) * dx + double(dy) * dy));
       break;
   }
-  const double scale = settings.heuristicScale;
-  if (!(scale > 0.0) || !std::isfinite(scale)) return 0;
-  return static_cast<std::uint64_t>(cost * scale);
+  const float scale = settings.heuristicScale;
+  if (scale == 1.0f) return cost;
+  if (!(scale > 0.0f) || !std::isfinite(scale)) return 0;
+  return static_cast<std::uint64_t>(static_cast<double>(cost) * scale);
+}
+
+std::uint64_t AStarSearch::Key(std::uint64_t g, std::uint64_t h) {
+  constexpr std::uint64_t F_MAX = (std::uint64_t{1} << 40) - 1;
+  constexpr std::uint64_t H_MAX = (std::uint64_t{1} << 24) - 1;
+  const std::uint64_t f = g + h < g ? F_MAX : std::min(g + h, F_MAX);
+  return f << 24 | std::min(h, H_MAX);
 }
 
 void AStarSearch::Begin(const GridGraph& graph, int startNode, int goalNode, TagMask mask,
@@ -56,17 +69,18 @@ void AStarSearch::Begin(const GridGraph& graph, int startNode, int goalNode, Tag
     std::fill(_nodes.begin(), _nodes.end(), NodeState{});
     _generation = 1;
   }
-  Open(startNode, 0, -1);
+  const Int2 start = graph.Cell(startNode);
+  Open(startNode, start.x, start.y, 0, -1);
   _status = Status::Running;
 }
 
-void AStarSearch::Open(int node, std::uint64_t g, int parent) {
+void AStarSearch::Open(int node, int x, int y, std::uint64_t g, int parent) {
   NodeState& state = _nodes[static_cast<std::size_t>(node)];
   state.generation = _generation;
   state.g = g;
   state.parent = parent;
-  const std::uint64_t h = Estimate(_graph->Cell(node), _goalCell, _settings);
-  Push({g + h, h, node});
+  const std::uint64_t h = EstimateCells(std::abs(x - _goalCell.x), std::abs(y - _goalCell.y), _settings);
+  Push({Key(g, h), node});
 }
 
 AStarSearch::Status AStarSearch::Step(int maxExpansions) {
@@ -77,10 +91,7 @@ AStarSearch::Status AStarSearch::Step(int maxExpansions) {
   const int moveCount = graph.Settings().neighbours == Connectivity::Eight ? 8 : 4;
   const bool cutCorners = graph.Settings().cutCorners;
   const std::span<const std::uint32_t> flags = graph.AllFlags();
-  const auto open = [&](int x, int y) {
-    return x >= 0 && y >= 0 && x < width && y < depth &&
-           NodeFlags::Traversable(flags[static_cast<std::size_t>(x + y * width)], _mask);
-  };
+  const TagMask mask = _mask;
 
   for (int budget = maxExpansions; budget > 0; --budget) {
     if (_heap.empty()) return _status = Status::NoPath;
@@ -92,26 +103,35 @@ AStarSearch::Status AStarSearch::Step(int maxExpansions) {
 
     const int cx = current.node % width;
     const int cy = current.node / width;
+    // Bit m: the cell one move m away is on the grid and traversable.
+    unsigned openMoves = 0;
     for (int m = 0; m < moveCount; ++m) {
       const int nx = cx + MOVES[m].dx;
       const int ny = cy + MOVES[m].dy;
-      if (!open(nx, ny)) continue;
+      if (nx >= 0 && ny >= 0 && nx < width && ny < depth &&
+          NodeFlags::Traversable(flags[static_cast<std::size_t>(nx + ny * width)], mask)) {
+        openMoves |= 1u << m;
+      }
+    }
+    for (int m = 0; m < moveCount; ++m) {
+      if ((openMoves & (1u << m)) == 0) continue;
       const bool diagonal = m >= 4;
       if (diagonal) {
-        const bool sideA = open(nx, cy);
-        const bool sideB = open(cx, ny);
-        if (cutCorners ? !(sideA || sideB) : !(sideA && sideB)) continue;
+        const unsigned sides = openMoves & SIDES[m - 4];
+        if (cutCorners ? sides == 0 : sides != SIDES[m - 4]) continue;
       }
+      const int nx = cx + MOVES[m].dx;
+      const int ny = cy + MOVES[m].dy;
       const int next = nx + ny * width;
       const std::uint64_t g = currentState.g + (diagonal ? DIAGONAL_COST : ORTHOGONAL_COST);
       NodeState& state = _nodes[static_cast<std::size_t>(next)];
       if (state.generation != _generation) {
-        Open(next, g, current.node);
+        Open(next, nx, ny, g, current.node);
       } else if (state.heapIndex >= 0 && g < state.g) {
-        HeapEntry& entry = _heap[static_cast<std::size_t>(state.heapIndex)];
-        entry.f = g + entry.h;
         state.g = g;
         state.parent = current.node;
+        const std::uint64_t h = EstimateCells(std::abs(nx - _goalCell.x), std::abs(ny - _goalCell.y), _settings);
+        _heap[static_cast<std::size_t>(state.heapIndex)].key = Key(g, h);
         SiftUp(static_cast<std::size_t>(state.heapIndex));
       }
       // A closed node is not reopened: with a consistent heuristic it already
@@ -155,7 +175,7 @@ void AStarSearch::SiftUp(std::size_t index) {
   const HeapEntry entry = _heap[index];
   while (index > 0) {
     const std::size_t parent = (index - 1) / 2;
-    if (!Before(entry, _heap[parent])) break;
+    if (_heap[parent].key <= entry.key) break;
     _heap[index] = _heap[parent];
     _nodes[static_cast<std::size_t>(_heap[index].node)].heapIndex = static_cast<std::int32_t>(index);
     index = parent;
@@ -170,8 +190,8 @@ void AStarSearch::SiftDown(std::size_t index) {
   while (true) {
     std::size_t child = 2 * index + 1;
     if (child >= size) break;
-    if (child + 1 < size && Before(_heap[child + 1], _heap[child])) ++child;
-    if (!Before(_heap[child], entry)) break;
+    if (child + 1 < size && _heap[child + 1].key < _heap[child].key) ++child;
+    if (entry.key <= _heap[child].key) break;
     _heap[index] = _heap[child];
     _nodes[static_cast<std::size_t>(_heap[index].node)].heapIndex = static_cast<std::int32_t>(index);
     index = child;

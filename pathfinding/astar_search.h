@@ -69,22 +69,22 @@ class AStarSearch {
     std::uint64_t g = 0;
     std::int32_t parent = -1;
     std::int32_t heapIndex = -1;  // -1 once closed
-    std::uint32_t generation = 0;
+    std::uint32_t generation = 0;  // the search that last touched it
   };
+  // key = f (saturated to 40 bits) << 24 | h (saturated to 24 bits): lower f
+  // first, and among equal f the entry nearer the goal. One integer compare.
   struct HeapEntry {
-    std::uint64_t f;
-    std::uint64_t h;
+    std::uint64_t key;
     std::int32_t node;
   };
 
-  void Open(int node, std::uint64_t g, int parent);
+  static std::uint64_t EstimateCells(int dx, int dy, const SearchSettings& settings);
+  static std::uint64_t Key(std::uint64_t g, std::uint64_t h);
+  void Open(int node, int x, int y, std::uint64_t g, int parent);
   void Push(HeapEntry entry);
   HeapEntry Pop();
   void SiftUp(std::size_t index);
   void SiftDown(std::size_t index);
-  static bool Before(const HeapEntry& a, const HeapEntry& b) {
-    return a.f < b.f || (a.f == b.f && a.h < b.h);
-  }
 
   const GridGraph* _graph = nullptr;
   int _goal = -1;
