@@ -1,6 +1,7 @@
 #include "io/deflate_codec.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -19,7 +20,7 @@ struct DecompressorFree {
 };
 
 libdeflate_compressor* Compressor(int level) {
-  thread_local std::array<std::unique_ptr<libdeflate_compressor, CompressorFree>, 13> compressors;
+  thread_local std::array<std::unique_ptr<libdeflate_compressor, CompressorFree>, 10> compressors;
   auto& slot = compressors[size_t(level)];
   if (!slot) slot.reset(libdeflate_alloc_compressor(level));
   if (!slot) throw std::bad_alloc();
@@ -31,6 +32,42 @@ libdeflate_decompressor* Decompressor() {
   if (!decompressor) throw std::bad_alloc();
   return decompressor.get();
 }
+
+// zlib's deflate with a stream kept per thread, format and level, reset
+// before each use so small inputs pay no set-up.
+class ZlibDeflater {
+ public:
+  ~ZlibDeflater() {
+    for (auto& s : streams_) {
+      if (s.ready) deflateEnd(&s.zs);
+    }
+  }
+  std::vector<uint8_t> Run(StreamFormat format, std::span<const uint8_t> input, int level) {
+    Slot& slot = streams_[size_t(format == StreamFormat::Gzip) * 10 + size_t(level)];
+    if (!slot.ready) {
+      int windowBits = format == StreamFormat::Gzip ? 16 + MAX_WBITS : MAX_WBITS;
+      if (deflateInit2(&slot.zs, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+      slot.ready = true;
+    } else {
+      deflateReset(&slot.zs);
+    }
+    std::vector<uint8_t> out(deflateBound(&slot.zs, uLong(input.size())));
+    slot.zs.next_in = const_cast<Bytef*>(input.data());
+    slot.zs.avail_in = uInt(input.size());
+    slot.zs.next_out = out.data();
+    slot.zs.avail_out = uInt(out.size());
+    if (deflate(&slot.zs, Z_FINISH) != Z_STREAM_END) throw CompressionError("zlib compression failed");
+    out.resize(slot.zs.total_out);
+    return out;
+  }
+
+ private:
+  struct Slot {
+    z_stream zs{};
+    bool ready = false;
+  };
+  std::array<Slot, 20> streams_;
+};
 
 const char* Name(StreamFormat format) { return format == StreamFormat::Zlib ? "zlib" : "gzip"; }
 
@@ -48,8 +85,12 @@ size_t FirstGuess(StreamFormat format, std::span<const uint8_t> input, size_t ma
 }  // namespace
 
 std::vector<uint8_t> DeflateStream(StreamFormat format, std::span<const uint8_t> input, int level) {
-  level = std::clamp(level, 0, 12);
-  libdeflate_compressor* c = Compressor(level);
+  level = std::clamp(level, 0, 9);
+  if (input.size() < ZLIB_DEFLATE_BELOW) {
+    thread_local ZlibDeflater zlib;
+    return zlib.Run(format, input, level);
+  }
+  libdeflate_compressor* c = Compressor(level == 9 ? 8 : level);
   size_t bound = format == StreamFormat::Zlib ? libdeflate_zlib_compress_bound(c, input.size())
                                               : libdeflate_gzip_compress_bound(c, input.size());
   std::vector<uint8_t> out(bound);
