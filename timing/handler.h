@@ -41,9 +41,6 @@ class HandlerChain {
  public:
   using Item = Handler<Args...>;
 
-  HandlerChain() = default;
-  HandlerChain(Item only) { Set(std::move(only)); }  // NOLINT
-
   // Replaces the whole chain by one handler (none for an empty one).
   void Set(Item only) {
     handlers_.clear();
