@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <queue>
 #include <random>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "pathfinding/graph_serializer.h"
 #include "pathfinding/path_service.h"
 #include "pathfinding/seeker.h"
+#include "pathfinding/tests/reference_dijkstra.h"
 
 namespace {
 
@@ -52,47 +52,12 @@ std::vector<std::pair<int, int>> Pairs() {
   return pairs;
 }
 
-// The baseline: textbook Dijkstra with std::priority_queue and new buffers.
-std::vector<int> BaselinePath(const GridGraph& g, int start, int goal) {
-  std::vector<std::uint64_t> cost(static_cast<std::size_t>(g.NodeCount()), UINT64_MAX);
-  std::vector<int> parent(static_cast<std::size_t>(g.NodeCount()), -1);
-  using Item = std::pair<std::uint64_t, int>;
-  std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
-  cost[static_cast<std::size_t>(start)] = 0;
-  open.push({0, start});
-  while (!open.empty()) {
-    const auto [c, node] = open.top();
-    open.pop();
-    if (c != cost[static_cast<std::size_t>(node)]) continue;
-    if (node == goal) break;
-    const Int2 p = g.Cell(node);
-    for (int dy = -1; dy <= 1; ++dy) {
-      for (int dx = -1; dx <= 1; ++dx) {
-        if (dx == 0 && dy == 0) continue;
-        const Int2 n{p.x + dx, p.y + dy};
-        if (!g.IsTraversable(n, 1u)) continue;
-        if (dx != 0 && dy != 0 && (!g.IsTraversable({n.x, p.y}, 1u) || !g.IsTraversable({p.x, n.y}, 1u))) continue;
-        const std::uint64_t next = c + (dx != 0 && dy != 0 ? 1414 : 1000);
-        if (next < cost[static_cast<std::size_t>(g.Index(n))]) {
-          cost[static_cast<std::size_t>(g.Index(n))] = next;
-          parent[static_cast<std::size_t>(g.Index(n))] = node;
-          open.push({next, g.Index(n)});
-        }
-      }
-    }
-  }
-  std::vector<int> path;
-  if (cost[static_cast<std::size_t>(goal)] == UINT64_MAX) return path;
-  for (int n = goal; n != -1; n = parent[static_cast<std::size_t>(n)]) path.push_back(n);
-  return path;
-}
-
 void BM_Baseline_Dijkstra(benchmark::State& state) {
   const auto pairs = Pairs();
   std::size_t i = 0;
   for (auto _ : state) {
     const auto& [start, goal] = pairs[i++ % pairs.size()];
-    benchmark::DoNotOptimize(BaselinePath(Field(), start, goal));
+    benchmark::DoNotOptimize(testing::ReferenceDijkstra(Field(), start, goal, 1u));
   }
 }
 BENCHMARK(BM_Baseline_Dijkstra);

@@ -5,10 +5,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
-#include <queue>
 #include <random>
 
 #include "pathfinding/tests/grid_maze.h"
+#include "pathfinding/tests/reference_dijkstra.h"
 
 // Counts allocations so a test can show that a warmed-up search allocates nothing.
 namespace {
@@ -26,46 +26,7 @@ namespace tessera::pathfinding {
 namespace {
 
 using testing::MakeMaze;
-
-// The move rules, written out independently of the search.
-bool MoveAllowed(const GridGraph& g, Int2 a, Int2 b, TagMask mask) {
-  const int dx = b.x - a.x, dy = b.y - a.y;
-  if (std::abs(dx) > 1 || std::abs(dy) > 1 || (dx == 0 && dy == 0)) return false;
-  if (!g.IsTraversable(b, mask)) return false;
-  if (dx == 0 || dy == 0) return true;
-  if (g.Settings().neighbours == Connectivity::Four) return false;
-  const bool sideA = g.IsTraversable({b.x, a.y}, mask);
-  const bool sideB = g.IsTraversable({a.x, b.y}, mask);
-  return g.Settings().cutCorners ? (sideA || sideB) : (sideA && sideB);
-}
-
-// Plain Dijkstra with std::priority_queue: the reference shortest cost.
-std::optional<std::uint64_t> ReferenceCost(const GridGraph& g, int start, int goal, TagMask mask) {
-  std::vector<std::uint64_t> best(static_cast<std::size_t>(g.NodeCount()), UINT64_MAX);
-  using Item = std::pair<std::uint64_t, int>;
-  std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
-  best[static_cast<std::size_t>(start)] = 0;
-  open.push({0, start});
-  while (!open.empty()) {
-    const auto [cost, node] = open.top();
-    open.pop();
-    if (cost != best[static_cast<std::size_t>(node)]) continue;
-    if (node == goal) return cost;
-    const Int2 c = g.Cell(node);
-    for (int dy = -1; dy <= 1; ++dy) {
-      for (int dx = -1; dx <= 1; ++dx) {
-        const Int2 n{c.x + dx, c.y + dy};
-        if (!MoveAllowed(g, c, n, mask)) continue;
-        const std::uint64_t next = cost + (dx != 0 && dy != 0 ? 1414 : 1000);
-        if (next < best[static_cast<std::size_t>(g.Index(n))]) {
-          best[static_cast<std::size_t>(g.Index(n))] = next;
-          open.push({next, g.Index(n)});
-        }
-      }
-    }
-  }
-  return std::nullopt;
-}
+using testing::MoveAllowed;
 
 // Checks that `nodes` is a legal walk from start to goal; returns its cost.
 std::uint64_t CheckedCost(const GridGraph& g, const std::vector<int>& nodes, int start, int goal, TagMask mask) {
@@ -132,7 +93,9 @@ TEST(AStarSearchTest, MatchesReferenceCostsOnRandomGrids) {
     const int start = static_cast<int>(random() % static_cast<unsigned>(g.NodeCount()));
     const int goal = static_cast<int>(random() % static_cast<unsigned>(g.NodeCount()));
     if (!NodeFlags::Traversable(g.Flags(start), mask) || !NodeFlags::Traversable(g.Flags(goal), mask)) continue;
-    const std::optional<std::uint64_t> expected = ReferenceCost(g, start, goal, mask);
+    const auto reference = testing::ReferenceDijkstra(g, start, goal, mask);
+    const std::optional<std::uint64_t> expected =
+        reference ? std::optional<std::uint64_t>(reference->cost) : std::nullopt;
     for (const Heuristic h : {Heuristic::None, Heuristic::Diagonal, Heuristic::Euclidean, Heuristic::Manhattan}) {
       SCOPED_TRACE(::testing::Message() << "round " << round << " heuristic " << static_cast<int>(h));
       search.Begin(g, start, goal, mask, {h, 1.0f});
