@@ -120,6 +120,25 @@ TEST(AStarSearchTest, MatchesReferenceCostsOnRandomGrids) {
   EXPECT_GT(unreachable, 5);  // the random grids do exercise the failure path
 }
 
+TEST(AStarSearchTest, HeuristicEstimatesAndScale) {
+  struct Case {
+    Heuristic heuristic;
+    float scale;
+    std::uint64_t estimate;  // from (0, 0) to (3, 4)
+  };
+  const Case cases[] = {
+      {Heuristic::None, 1.0f, 0},         {Heuristic::Manhattan, 1.0f, 7000},
+      {Heuristic::Diagonal, 1.0f, 5242},  {Heuristic::Euclidean, 1.0f, 5000},
+      {Heuristic::Manhattan, 2.0f, 14000}, {Heuristic::Euclidean, 0.5f, 2500},
+      {Heuristic::Manhattan, -1.0f, 0},   {Heuristic::Manhattan, NAN, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.heuristic) << " x" << c.scale);
+    EXPECT_EQ(AStarSearch::Estimate({0, 0}, {3, 4}, {c.heuristic, c.scale}), c.estimate);
+    EXPECT_EQ(AStarSearch::Estimate({3, 4}, {0, 0}, {c.heuristic, c.scale}), c.estimate);
+  }
+}
+
 TEST(AStarSearchTest, TagMaskDecidesTheRoute) {
   const auto maze = MakeMaze(
       {

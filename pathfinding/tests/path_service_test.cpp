@@ -82,6 +82,31 @@ TEST_F(PathServiceTest, DeliversOnTheNextTickInSubmissionOrder) {
   EXPECT_EQ(out.held[2]->VectorPath().back(), At(2, 0));
 }
 
+TEST_F(PathServiceTest, PathsOnA3DGridPassThroughNodeHeights) {
+  GraphSet set;
+  GridGraph& g = set.grids.emplace_back(GridGraphSettings{.width = 4, .depth = 2, .nodeSize = 2.0f,
+                                                          .center = {0, 5, 0}, .plane = GridPlane::XZ});
+  for (int i = 0; i < g.NodeCount(); ++i) {
+    g.SetPosition(i, g.CellCenter(g.Cell(i)) + Vec3{0, 0.5f * static_cast<float>(g.Cell(i).x), 0});
+  }
+  g.SetFlags(g.Index({1, 0}), 0);
+  Result<const GraphSet*> loaded = service.LoadGraphs(GraphSerializer::Save(set));
+  ASSERT_TRUE(loaded) << loaded.ErrorMessage();
+
+  Deliveries out;
+  out.claim = true;
+  Submit({-3.5f, 0, -1.5f}, {3.5f, 0, -1.0f}, out);  // from cell (0, 0) to cell (3, 0)
+  service.Tick();
+  ASSERT_EQ(out.held.size(), 1u);
+  const std::vector<Vec3>& points = out.held[0]->VectorPath();
+  // Around the blocked cell (1, 0) through row 1, then diagonally down.
+  EXPECT_EQ(points, (std::vector<Vec3>{{-3.5f, 0, -1.5f},
+                                       {-3.0f, 5.0f, 1.0f},
+                                       {-1.0f, 5.5f, 1.0f},
+                                       {1.0f, 6.0f, 1.0f},
+                                       {3.5f, 0, -1.0f}}));
+}
+
 TEST_F(PathServiceTest, FailedRequestsAreDeliveredAsErrors) {
   Deliveries out;
   out.claim = true;
