@@ -1,0 +1,101 @@
+// tessera-serve: serves a folder as a local CDN and configuration server.
+//
+//   tessera-serve --root build/cdn --port 8080
+//   tessera-serve --root cdn --fault /versionConfig.json:status=503,times=2
+//                 --dns cdn.example.test=127.0.0.1 --control
+//
+// Prints "listening on http://HOST:PORT" once ready, then one line per
+// request. With --control, other processes can change faults at run time
+// (POST with a body, e.g. curl -d "" URL):
+//   POST /_control/fault?path=/a.bin&spec=stall%3D100 (SPEC URL-escaped)
+//   POST /_control/clear[?path=P]
+//   POST /_control/release   POST /_control/dns?host=H&answer=A   GET /_control/log
+
+#include <CLI/CLI.hpp>
+
+#include <pthread.h>
+
+#include <csignal>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/serve/test_server.h"
+
+namespace {
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Static file server for a local CDN and configuration server, with fault injection"};
+  std::string root;
+  std::string host = "127.0.0.1";
+  int port = 8080;
+  bool control = false;
+  std::vector<std::string> faults;
+  std::vector<std::string> dns;
+  app.add_option("--root", root, "Folder to serve")->required()->check(CLI::ExistingDirectory);
+  app.add_option("--port", port, "Port to listen on (0: any free port)")->check(CLI::Range(0, 65535));
+  app.add_option("--host", host, "Address to listen on");
+  app.add_option("--fault", faults,
+                 "PATH:SPEC, a fault for PATH ('*' for every path); SPEC items: delay=MS status=CODE html "
+                 "stall=BYTES drop=BYTES corrupt[=OFFSET] chunk=BYTES chunkdelay=MS times=N");
+  app.add_option("--dns", dns, "HOST=ANSWER, the HTTP DNS answer for /d?dn=HOST (addresses separated by ';')");
+  app.add_flag("--control", control, "Serve the /_control/ endpoint (faults and log for other processes)");
+  CLI11_PARSE(app, argc, argv);
+
+  // Block the stop signals before any thread starts, so only sigwait sees them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  using tessera::serve::TestServer;
+  std::mutex outMutex;
+  TestServer::Options options{root, host, port, control, [&outMutex](std::string_view line) {
+                                std::lock_guard lock(outMutex);
+                                std::cout << line << std::endl;
+                              }};
+  std::optional<TestServer> server;
+  try {
+    server.emplace(options);
+  } catch (const std::exception& e) {
+    std::cerr << "tessera-serve: " << e.what() << "\n";
+    return 1;
+  }
+  for (const std::string& item : faults) {
+    size_t colon = item.find(':');
+    std::string error;
+    auto fault = colon == std::string::npos ? std::nullopt
+                                            : tessera::serve::ParseFault(std::string_view(item).substr(colon + 1), &error);
+    if (!fault) {
+      std::cerr << "tessera-serve: bad --fault '" << item << "': " << (error.empty() ? "expected PATH:SPEC" : error)
+                << "\n";
+      return 2;
+    }
+    server->SetFault(item.substr(0, colon), *fault);
+  }
+  for (const std::string& item : dns) {
+    size_t eq = item.find('=');
+    if (eq == std::string::npos || eq == 0) {
+      std::cerr << "tessera-serve: bad --dns '" << item << "': expected HOST=ANSWER\n";
+      return 2;
+    }
+    server->SetDnsAnswer(item.substr(0, eq), item.substr(eq + 1));
+  }
+  if (control && host != "127.0.0.1" && host != "localhost" && host != "::1") {
+    std::cerr << "tessera-serve: warning: the control endpoint is reachable from other machines on " << host << "\n";
+  }
+  {
+    std::lock_guard lock(outMutex);
+    std::cout << "listening on " << server->BaseUrl() << std::endl;
+  }
+
+  int received = 0;
+  sigwait(&stopSignals, &received);
+  server->Stop();
+  return 0;
+}
