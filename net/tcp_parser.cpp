@@ -96,7 +96,7 @@ void TcpParser::XorData(std::span<std::uint8_t> data, int index, int length) {
                   cipher.mask.load(std::memory_order_relaxed));
 }
 
-int TcpParser::Pack(std::span<const std::uint8_t> payload, TcpBytes& data) const {
+int TcpParser::Pack(std::span<const std::uint8_t> payload, TcpBytes& data) {
   data = {};
   if (payload.empty() || payload.size() > static_cast<std::size_t>(MAX_PAYLOAD)) return 0;
   const int len = static_cast<int>(payload.size());

@@ -55,7 +55,7 @@ class TcpParser {
   // longer than the frame) and returns the frame length, payload + 2. An
   // empty payload or one above 65535 bytes makes no frame: 0 and `data`
   // empty.
-  int Pack(std::span<const std::uint8_t> payload, TcpBytes& data) const;
+  static int Pack(std::span<const std::uint8_t> payload, TcpBytes& data);
 
   // Appends received bytes to the stream, compacting it first when its free
   // tail is too short and growing it (at least doubling) when that is still

@@ -1,0 +1,71 @@
+#include "net/network_manager.h"
+
+#include <algorithm>
+
+#include "engine/log/engine_log.h"
+#include "engine/scene/scene_object.h"
+#include "net/net_reset.h"
+#include "net/tcp_client.h"
+
+namespace tessera {
+namespace {
+
+NetworkManager* gInstance = nullptr;
+
+void AddOnce(std::vector<std::shared_ptr<TcpClient>>& list, const std::shared_ptr<TcpClient>& client) {
+  if (std::find(list.begin(), list.end(), client) == list.end()) list.push_back(client);
+}
+
+void CloseAll(std::vector<std::shared_ptr<TcpClient>>& list) {
+  for (auto& client : list) {
+    if (client) client->Close();
+  }
+  list.clear();
+}
+
+}  // namespace
+
+NetworkManager* NetworkManager::Instance() { return gInstance; }
+
+void NetworkManager::CreateInstance() {
+  if (gInstance) {
+    engine::EngineLog::LogError("NetworkManager.Instance already exist");
+    return;
+  }
+  RegisterNetResetHook();
+  auto* object = engine::SceneObject::Create("NetworkManager");
+  object->DontDestroyOnLoad();
+  gInstance = object->AddComponent<NetworkManager>();
+}
+
+void NetworkManager::AddTcpClient(const std::shared_ptr<TcpClient>& client) { AddOnce(_addList, client); }
+
+void NetworkManager::RemoveTcpClient(const std::shared_ptr<TcpClient>& client) { AddOnce(_delList, client); }
+
+void NetworkManager::CallUpdate() {
+  for (auto& client : _addList) _tcpList.push_back(std::move(client));
+  _addList.clear();
+  for (auto& client : _delList) {
+    auto it = std::find(_tcpList.begin(), _tcpList.end(), client);
+    if (it != _tcpList.end()) _tcpList.erase(it);
+    if (client) client->Close();
+  }
+  _delList.clear();
+  // Walk a copy: a callback that releases a client (even the last owner of
+  // another) cannot change or free what is being walked.
+  _walk.assign(_tcpList.begin(), _tcpList.end());
+  for (auto& client : _walk) {
+    if (client) client->Update();
+  }
+  _walk.clear();
+}
+
+void NetworkManager::OnDestroy() {
+  CloseAll(_addList);
+  CloseAll(_delList);
+  CloseAll(_tcpList);
+  StopAllRoutines();
+  if (gInstance == this) gInstance = nullptr;
+}
+
+}  // namespace tessera

@@ -1,0 +1,167 @@
+#include "net/tcp_connection.h"
+
+#include <span>
+#include <string>
+
+#include <asio/bind_allocator.hpp>
+#include <asio/connect.hpp>
+#include <asio/post.hpp>
+#include <asio/write.hpp>
+
+namespace tessera {
+
+TcpConnection::TcpConnection(asio::io_context& io, std::shared_ptr<TcpEventQueue> events)
+    : _io(io), _events(std::move(events)), _socket(io) {
+  _inFlight.reserve(MAX_GATHER);
+}
+
+TcpConnection::~TcpConnection() {
+  for (auto& msg : _inFlight) TcpSendMsg::Recycle(std::move(msg));
+  DropQueuedFrames();
+}
+
+void TcpConnection::Open(const asio::ip::tcp& protocol) { _socket.open(protocol); }
+
+void TcpConnection::StartConnect(asio::ip::tcp::resolver::results_type endpoints) {
+  asio::post(_io, [self = shared_from_this(), endpoints = std::move(endpoints)] {
+    if (self->_closed.load()) return;
+    asio::async_connect(self->_socket, endpoints,
+                        [self](const asio::error_code& ec, const asio::ip::tcp::endpoint&) { self->OnConnect(ec); });
+  });
+}
+
+void TcpConnection::OnConnect(const asio::error_code& ec) {
+  if (_closed.load()) return;
+  if (ec) {
+    _events->AddFailure(TcpEvent::ConnnectFail, ec.message(), "TcpClient.OnConnect");
+  } else if (!_socket.is_open()) {
+    _events->AddFailure(TcpEvent::ConnnectFail, "TCP OnConnect Error! socket不存在", "TcpClient.OnConnect");
+  } else {
+    _connected.store(true);
+    _events->Add(TcpEvent::ConnnectSuccess);
+  }
+  // After a failed connect this reports that there is no connection, so
+  // scripts see ConnnectFail followed by Exception.
+  Receive();
+}
+
+void TcpConnection::Receive() {
+  if (!_socket.is_open() || !_connected.load()) {
+    _events->AddFailure(TcpEvent::Exception, "TCP Receive Error! 未与服务器建立连接", "TcpClient.Receive");
+    return;
+  }
+  _socket.async_read_some(asio::buffer(_receiveBuffer),
+                          asio::bind_allocator(HandlerAllocator<int>(_readMemory),
+                                               [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
+                                                 self->OnReceive(ec, n);
+                                               }));
+}
+
+void TcpConnection::OnReceive(const asio::error_code& ec, std::size_t bytes) {
+  if (_released.load() || _closed.load()) return;
+  if (!_socket.is_open() || !_connected.load()) {
+    _events->AddFailure(TcpEvent::Exception, "TCP OnReceive Error! 当前未连接到服务器", "TcpClient.OnReceive");
+    return;
+  }
+  if (ec == asio::error::eof) {
+    // The server closed its side: report it once and stop receiving, rather
+    // than re-arming a receive that completes with nothing for ever.
+    _connected.store(false);
+    _events->Add(TcpEvent::Disconnect);
+    return;
+  }
+  if (ec) {
+    _connected.store(false);
+    _events->AddFailure(TcpEvent::Exception, ec.message(), "TcpClient.OnReceive");
+    return;
+  }
+  if (bytes > 0) {
+    if (!_parser.Receive(std::span(_receiveBuffer).first(bytes))) {
+      _events->AddFailure(TcpEvent::Exception, "TCP OnReceive Error! 数据解析器已释放", "TcpClient.OnReceive");
+      return;
+    }
+    TcpBytes payload;
+    while (int n = _parser.Unpack(payload)) _events->Add(TcpEvent::ReceiveMessage, std::move(payload), n);
+  }
+  Receive();
+}
+
+void TcpConnection::QueueSend(std::unique_ptr<TcpSendMsg> msg) {
+  _sendQueue.Enqueue(std::move(msg));
+  if (_writeScheduled.exchange(true)) return;  // the I/O thread is already writing and will pick it up
+  asio::post(_io, asio::bind_allocator(HandlerAllocator<int>(_wakeMemory),
+                                       [self = shared_from_this()] { self->StartWrite(); }));
+}
+
+void TcpConnection::StartWrite() {
+  for (;;) {
+    if (_closed.load()) {
+      DropQueuedFrames();
+      _writeScheduled.store(false);
+      return;
+    }
+    std::size_t count = 0;
+    while (count < MAX_GATHER) {
+      auto msg = _sendQueue.Dequeue();
+      if (!msg) break;
+      _gather[count++] = asio::buffer((*msg)->data.data(), static_cast<std::size_t>((*msg)->length));
+      _inFlight.push_back(std::move(*msg));
+    }
+    if (count == 0) {
+      _writeScheduled.store(false);
+      // A frame queued after the queue looked empty but before the flag
+      // dropped found the flag still set; take it now.
+      if (_sendQueue.Count() == 0 || _writeScheduled.exchange(true)) return;
+      continue;
+    }
+    if (!_socket.is_open() || !_connected.load()) {
+      for (auto& msg : _inFlight) {
+        TcpSendMsg::Recycle(std::move(msg));
+        _events->AddFailure(TcpEvent::SendFail, "TCP OnSend Error! 没有连接到服务器", "TcpClient.OnSend");
+      }
+      _inFlight.clear();
+      continue;
+    }
+    asio::async_write(_socket, std::span<const asio::const_buffer>(_gather.data(), count),
+                      asio::bind_allocator(HandlerAllocator<int>(_writeMemory),
+                                           [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
+                                             self->OnWrite(ec);
+                                           }));
+    return;
+  }
+}
+
+void TcpConnection::OnWrite(const asio::error_code& ec) {
+  const std::size_t frames = _inFlight.size();
+  for (auto& msg : _inFlight) TcpSendMsg::Recycle(std::move(msg));
+  _inFlight.clear();
+  if (!_closed.load() && ec) {
+    _connected.store(false);
+    for (std::size_t i = 0; i < frames; ++i) _events->AddFailure(TcpEvent::SendFail, ec.message(), "TcpClient.OnSend");
+  }
+  StartWrite();
+}
+
+void TcpConnection::Close() {
+  if (_closed.exchange(true)) return;
+  _connected.store(false);
+  asio::post(_io, [self = shared_from_this()] { self->CloseNow(); });
+}
+
+void TcpConnection::CloseNow() {
+  _parser.Release();
+  if (_socket.is_open()) {
+    asio::error_code ignored;
+    _socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);  // not connected: nothing to shut down
+    asio::error_code ec;
+    _socket.close(ec);
+    if (ec) _events->AddFailure(TcpEvent::Exception, ec.message(), "TcpClient.Close");
+  }
+  DropQueuedFrames();
+}
+
+void TcpConnection::DropQueuedFrames() {
+  while (auto msg = _sendQueue.Dequeue()) TcpSendMsg::Recycle(std::move(*msg));
+}
+
+}  // namespace tessera
