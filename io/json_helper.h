@@ -101,9 +101,11 @@ struct RecordReader {
   const std::string& path;
   template <class M>
   void operator()(const char* name, M& member) {
-    auto it = object.FindMember(name);
-    if (it == object.MemberEnd() || it->value.IsNull()) return;
-    Read(it->value, member, path.empty() ? std::string(name) : path + "." + name);
+    // (No iterator comparisons: clang's C++20 mode warns about RapidJSON's.)
+    if (!object.HasMember(name)) return;
+    const rapidjson::Value& value = object[name];
+    if (value.IsNull()) return;
+    Read(value, member, path.empty() ? std::string(name) : path + "." + name);
   }
 };
 
@@ -163,10 +165,11 @@ void Read(const rapidjson::Value& v, T& out, const std::string& path) {
   } else if constexpr (IsMap<T>::value) {
     if (!v.IsObject()) Mismatch(path, "an object");
     out.clear();
-    for (auto it = v.MemberBegin(); it != v.MemberEnd(); ++it) {
-      std::string key(it->name.GetString(), it->name.GetStringLength());
+    for (rapidjson::SizeType i = 0; i < v.MemberCount(); ++i) {
+      const auto& m = *(v.MemberBegin() + i);
+      std::string key(m.name.GetString(), m.name.GetStringLength());
       typename T::mapped_type item{};
-      Read(it->value, item, path + "." + key);
+      Read(m.value, item, path + "." + key);
       out[key] = std::move(item);
     }
   } else if constexpr (Record<T>) {
