@@ -2,13 +2,19 @@
 
 #include <cstdarg>
 #include <cstdlib>
+#include <iterator>
 
 namespace tessera::lua::pb {
 
-void PushPath(lua_State* L, const ModuleState& state) {
+void PushPath(lua_State* L, const PathStep* innermost) {
+  const PathStep* steps[MAX_NESTING + 2];
+  std::size_t count = 0;
+  for (const PathStep* s = innermost; s != nullptr && count < std::size(steps); s = s->parent) {
+    if (s->field != nullptr) steps[count++] = s;
+  }
   const int base = lua_gettop(L);
-  for (std::size_t i = 0; i < state.path.size(); ++i) {
-    const PathStep& step = state.path[i];
+  for (std::size_t i = 0; i < count; ++i) {
+    const PathStep& step = *steps[count - 1 - i];
     if (i > 0) lua_pushliteral(L, ".");
     lua_pushlstring(L, step.field->name.data(), step.field->name.size());
     if (step.index > 0) lua_pushfstring(L, "[%d]", static_cast<int>(step.index));
@@ -28,7 +34,7 @@ void PushPath(lua_State* L, const ModuleState& state) {
   }
 }
 
-void RaiseCodecError(lua_State* L, const ModuleState& state, const char* op, const MessageType& root,
+void RaiseCodecError(lua_State* L, const PathStep* innermost, const char* op, const MessageType& root,
                      const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -37,9 +43,12 @@ void RaiseCodecError(lua_State* L, const ModuleState& state, const char* op, con
   const int detail = lua_gettop(L);
   lua_pushfstring(L, "pb.%s(%s): ", op, root.fullName.c_str());
   int parts = 1;
-  if (!state.path.empty()) {
+  PushPath(L, innermost);
+  if (lua_objlen(L, -1) == 0) {
+    lua_pop(L, 1);
+  } else {
     lua_pushliteral(L, "field \"");
-    PushPath(L, state);
+    lua_insert(L, -2);
     lua_pushliteral(L, "\": ");
     parts += 3;
   }

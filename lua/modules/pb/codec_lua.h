@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lua/modules/pb/lua_headers.h"
@@ -18,19 +19,24 @@ namespace tessera::lua::pb {
 // Deepest message nesting either codec accepts (the protobuf library's default).
 inline constexpr int MAX_NESTING = 100;
 
-// Where the codec is, for error messages: a field, optionally an array index
-// or a map key (at a Lua stack slot).
+// Where the codec is, for error messages. Each message level keeps one step
+// on the C stack, linked to its parent's: the field being worked on,
+// optionally an array index or a map key (at a Lua stack slot).
 struct PathStep {
-  const FieldInfo* field = nullptr;
-  std::int64_t index = 0;  // 1-based array index, 0 when none
-  int keySlot = 0;         // stack slot of a map key, 0 when none
+  PathStep* parent = nullptr;
+  const FieldInfo* field = nullptr;  // none yet: the step adds nothing to the path
+  std::int64_t index = 0;            // 1-based array index, 0 when none
+  int keySlot = 0;                   // stack slot of a map key, 0 when none
 };
 
 struct ModuleState {
   TypeRegistry registry;
   std::size_t stringsInLua = 0;         // registry strings mirrored into the strings table
-  std::string buffer;                   // the encoder's output
-  std::vector<PathStep> path;
+  // The mirrored strings' bytes inside Lua, by string id. Lua 5.1 interns
+  // every string, so a script's string equal to registry string i has
+  // exactly this address while the strings table keeps it alive.
+  std::vector<const char*> luaStrings;
+  std::string buffer;                   // the encoder's output storage (see WireWriter)
   std::vector<std::int32_t> arrayCounts;  // decoder: per-frame element counts of repeated fields
 };
 
@@ -38,17 +44,19 @@ struct ModuleState {
 inline int StateUpvalue() { return lua_upvalueindex(1); }
 inline int StringsUpvalue() { return lua_upvalueindex(2); }  // registry string id + 1 -> Lua string
 
-// Pushes onto the stack the text that names the current path ("player.items[2]").
-void PushPath(lua_State* L, const ModuleState& state);
+// Pushes onto the stack the text that names the path ending at `innermost`
+// ("player.items[2]").
+void PushPath(lua_State* L, const PathStep* innermost);
 
 // Raises the Lua error "pb.<op>(<type>): field \"<path>\": <detail>" (the
 // field part only when the path is not empty); <detail> is formatted by
 // lua_pushvfstring (%s, %d, %f, %c, %%).
-[[noreturn]] void RaiseCodecError(lua_State* L, const ModuleState& state, const char* op, const MessageType& root,
+[[noreturn]] void RaiseCodecError(lua_State* L, const PathStep* innermost, const char* op, const MessageType& root,
                                   const char* format, ...);
 
-// Encodes the table at stack slot `table` as `type` into state.buffer.
-void EncodeMessage(lua_State* L, ModuleState& state, const MessageType& type, int table);
+// Encodes the table at stack slot `table` as `type`; the bytes are in
+// state.buffer and valid until the next encode.
+std::string_view EncodeMessage(lua_State* L, ModuleState& state, const MessageType& type, int table);
 
 // Decodes `bytes` as `type` and pushes the new table.
 void DecodeMessage(lua_State* L, ModuleState& state, const MessageType& type, const char* bytes, std::size_t size);

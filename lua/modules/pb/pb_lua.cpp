@@ -27,9 +27,11 @@ int FreeState(lua_State* L) {
 // Mirrors registry strings added by a load into the strings table at `table`.
 void SyncStrings(lua_State* L, ModuleState& state, int table) {
   const auto& strings = state.registry.Strings();
+  state.luaStrings.reserve(strings.size());
   for (; state.stringsInLua < strings.size(); ++state.stringsInLua) {
     const std::string& text = strings[state.stringsInLua];
     lua_pushlstring(L, text.data(), text.size());
+    state.luaStrings.push_back(lua_tostring(L, -1));
     lua_rawseti(L, table, static_cast<int>(state.stringsInLua) + 1);
   }
 }
@@ -88,8 +90,8 @@ int Encode(lua_State* L) {
   const MessageType& type = CheckType(L, state, 1, "encode");
   luaL_checktype(L, 2, LUA_TTABLE);
   return Guarded(L, "encode", [&] {
-    EncodeMessage(L, state, type, 2);
-    lua_pushlstring(L, state.buffer.data(), state.buffer.size());
+    const std::string_view bytes = EncodeMessage(L, state, type, 2);
+    lua_pushlstring(L, bytes.data(), bytes.size());
     // Do not keep a buffer grown by one huge message.
     if (state.buffer.capacity() > (1u << 20)) std::string().swap(state.buffer);
     return 1;
@@ -198,7 +200,6 @@ extern "C" int luaopen_pb(lua_State* L) {
   try {
     std::construct_at(static_cast<ModuleState*>(memory));
     constructed = true;
-    static_cast<ModuleState*>(memory)->path.reserve(2 * MAX_NESTING + 8);
   } catch (const std::bad_alloc&) {
   }
   if (!constructed) return luaL_error(L, "pb: out of memory");

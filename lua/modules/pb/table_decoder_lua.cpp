@@ -1,4 +1,5 @@
 // Protobuf wire format -> Lua table.
+#include <algorithm>
 #include <bit>
 
 #include "lua/modules/pb/codec_lua.h"
@@ -33,6 +34,8 @@ class TableDecoder {
     lua_pushnil(L);
     const int cache = lua_gettop(L);
     int cachedField = -1;
+    PathStep step{_path, nullptr, 0, 0};
+    _path = &step;
 
     while (!reader.AtEnd()) {
       const std::size_t tagOffset = reader.Offset();
@@ -51,11 +54,11 @@ class TableDecoder {
         continue;
       }
       const FieldInfo& f = type.fields[static_cast<std::size_t>(index)];
-      _state.path.push_back(PathStep{&f, 0, 0});
+      step.field = &f;
       const std::size_t slot = counts + static_cast<std::size_t>(index);
       if (f.repeated) {
         if (cachedField != index) {
-          ContainerFor(f, table, fresh, slot, cache);
+          ContainerFor(f, table, fresh, slot, cache, reader, key, wire);
           cachedField = index;
         }
         if (f.IsMap()) {
@@ -64,13 +67,13 @@ class TableDecoder {
         } else if (wire == 2 && IsPackable(f.type)) {
           Packed(f, reader, cache, slot);
         } else {
-          ExpectWire(f, wire, WireTypeOf(f.type), tagOffset);
-          _state.path.back().index = _state.arrayCounts[slot] + 1;
+          ExpectWire(f, wire, f.wireType, tagOffset);
+          step.index = _state.arrayCounts[slot] + 1;
           PushValue(f, reader, depth);
           lua_rawseti(L, cache, ++_state.arrayCounts[slot]);
         }
       } else {
-        ExpectWire(f, wire, WireTypeOf(f.type), tagOffset);
+        ExpectWire(f, wire, f.wireType, tagOffset);
         if (f.oneofIndex >= 0) ClearOtherOneofMembers(type, f, table, counts);
         PushName(f);
         if (f.type == FieldType::Message) {
@@ -81,17 +84,19 @@ class TableDecoder {
         lua_rawset(L, table);
         _state.arrayCounts[slot] = 0;
       }
-      _state.path.pop_back();
+      step.field = nullptr;
+      step.index = 0;
     }
     lua_pop(L, 1);  // the cache slot
     FillAbsent(type, table, fresh, counts);
     _state.arrayCounts.resize(counts);
+    _path = step.parent;
   }
 
  private:
   template <class... Args>
   [[noreturn]] void Fail(const char* format, Args... args) {
-    RaiseCodecError(L, _state, "decode", _root, format, args...);
+    RaiseCodecError(L, _path, "decode", _root, format, args...);
   }
 
   void PushName(const FieldInfo& f) { lua_rawgeti(L, StringsUpvalue(), static_cast<int>(f.nameId) + 1); }
@@ -104,8 +109,9 @@ class TableDecoder {
   }
 
   // Puts the array/map table of repeated field `f` into slot `cache`,
-  // creating it in `table` on first use.
-  void ContainerFor(const FieldInfo& f, int table, bool fresh, std::size_t slot, int cache) {
+  // creating it in `table` on first use, sized for the elements ahead.
+  void ContainerFor(const FieldInfo& f, int table, bool fresh, std::size_t slot, int cache, const WireReader& reader,
+                    std::uint64_t key, std::uint32_t wire) {
     if (_state.arrayCounts[slot] == UNSEEN) {
       if (!fresh) {
         PushName(f);
@@ -117,7 +123,8 @@ class TableDecoder {
         }
         lua_pop(L, 1);
       }
-      lua_newtable(L);
+      const int count = CountAhead(f, reader, key, wire);
+      lua_createtable(L, f.isMap ? 0 : count, f.isMap ? count : 0);
       PushName(f);
       lua_pushvalue(L, -2);
       lua_rawset(L, table);
@@ -127,6 +134,29 @@ class TableDecoder {
       lua_rawget(L, table);
     }
     lua_replace(L, cache);
+  }
+
+  // How many elements the value at `reader` (just after its tag) holds: the
+  // values in a packed block, or the run of fields with the same tag that
+  // starts here. Only a sizing hint; 0 when the bytes do not parse.
+  static int CountAhead(const FieldInfo& f, WireReader reader, std::uint64_t key, std::uint32_t wire) {
+    constexpr int LIMIT = 1 << 16;
+    if (wire == 2 && IsPackable(f.type)) {
+      std::string_view block;
+      if (!reader.ReadLengthDelimited(block)) return 0;
+      if (f.wireType == 5) return static_cast<int>(std::min<std::size_t>(block.size() / 4, LIMIT));
+      if (f.wireType == 1) return static_cast<int>(std::min<std::size_t>(block.size() / 8, LIMIT));
+      int count = 0;
+      for (char c : block) count += (static_cast<unsigned char>(c) & 0x80) == 0;
+      return std::min(count, LIMIT);
+    }
+    int count = 0;
+    while (count < LIMIT && SkipField(reader, static_cast<std::uint32_t>(key >> 3), wire, 0)) {
+      ++count;
+      std::uint64_t next = 0;
+      if (reader.AtEnd() || !reader.ReadVarint(next) || next != key) break;
+    }
+    return count;
   }
 
   void Packed(const FieldInfo& f, WireReader& reader, int array, std::size_t slot) {
@@ -161,7 +191,7 @@ class TableDecoder {
     const int key = lua_gettop(L);
     lua_pushnil(L);
     const int value = key + 1;
-    _state.path.back().keySlot = key;
+    _path->keySlot = key;
     while (!entry.AtEnd()) {
       const std::size_t tagOffset = entry.Offset();
       std::uint64_t tag = 0;
@@ -170,7 +200,7 @@ class TableDecoder {
       const auto wire = static_cast<std::uint32_t>(tag & 7);
       if (number == 1 || number == 2) {
         const FieldInfo& field = number == 1 ? keyField : valueField;
-        ExpectWire(field, wire, WireTypeOf(field.type), tagOffset);
+        ExpectWire(field, wire, field.wireType, tagOffset);
         if (field.type == FieldType::Message) {
           if (field.message == nullptr) Fail("message type %s is not loaded", field.typeName.c_str());
           const std::string_view bytes = LengthDelimited(field, entry);
@@ -199,7 +229,7 @@ class TableDecoder {
         lua_replace(L, value);
       }
     }
-    _state.path.back().keySlot = 0;
+    _path->keySlot = 0;
     lua_rawset(L, map);
   }
 
@@ -326,7 +356,7 @@ class TableDecoder {
         if (present) continue;
       }
       if (f.required) {
-        _state.path.push_back(PathStep{&f, 0, 0});
+        _path->field = &f;
         Fail("required field is missing");
       }
       if (f.type == FieldType::Message && !f.repeated) continue;
@@ -339,12 +369,12 @@ class TableDecoder {
   lua_State* L;
   ModuleState& _state;
   const MessageType& _root;
+  PathStep* _path = nullptr;
 };
 
 }  // namespace
 
 void DecodeMessage(lua_State* L, ModuleState& state, const MessageType& type, const char* bytes, std::size_t size) {
-  state.path.clear();
   state.arrayCounts.clear();
   lua_createtable(L, 0, static_cast<int>(type.fields.size()));
   TableDecoder(L, state, type).Message(type, WireReader(bytes, size), lua_gettop(L), true, 1);

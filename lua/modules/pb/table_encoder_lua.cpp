@@ -17,42 +17,54 @@ constexpr double TWO_64 = 18446744073709551616.0;
 class TableEncoder {
  public:
   TableEncoder(lua_State* L, ModuleState& state, const MessageType& root)
-      : L(L), _state(state), _root(root), _out(state.buffer) {}
+      : L(L), _root(root), _luaStrings(state.luaStrings), _writer(state.buffer) {}
+
+  std::string_view Bytes() const { return _writer.View(); }
 
   void Message(const MessageType& type, int table, int depth) {
     if (depth > MAX_NESTING) Fail("nesting deeper than %d levels (does a table contain itself?)", MAX_NESTING);
-    if (!lua_checkstack(L, 8)) Fail("Lua stack exhausted");
+    // Each field's value stays on the stack until the message is done (one
+    // settop instead of a pop per field).
+    if (!lua_checkstack(L, static_cast<int>(type.fields.size()) + 8)) Fail("Lua stack exhausted");
+    const int base = lua_gettop(L);
+    PathStep step{_path, nullptr, 0, 0};
+    _path = &step;
+    int value = base;
     for (const FieldInfo& f : type.fields) {
-      PushName(f);
+      lua_rawgeti(L, StringsUpvalue(), static_cast<int>(f.nameId) + 1);
       lua_rawget(L, table);
-      const int value = lua_gettop(L);
-      if (lua_isnil(L, value)) {
+      ++value;
+      const int luaType = lua_type(L, value);
+      if (luaType == LUA_TNIL) {
         if (f.required) {
-          Enter(f);
+          step.field = &f;
           Fail("required field is missing");
         }
-      } else if (f.oneofIndex < 0 || !LaterOneofMemberSet(type, f, table)) {
-        Enter(f);
-        Field(f, value, depth);
-        _state.path.pop_back();
+        continue;
       }
-      lua_pop(L, 1);
+      if (f.oneofIndex >= 0 && LaterOneofMemberSet(type, f, table)) continue;
+      step.field = &f;
+      if (f.isMap) {
+        Map(f, value, luaType, depth);
+      } else if (f.repeated) {
+        Repeated(f, value, luaType, depth);
+      } else {
+        Value(f, value, luaType, depth, !f.explicitPresence);
+      }
     }
+    lua_settop(L, base);
+    _path = step.parent;
   }
 
  private:
   template <class... Args>
   [[noreturn]] void Fail(const char* format, Args... args) {
-    RaiseCodecError(L, _state, "encode", _root, format, args...);
+    RaiseCodecError(L, _path, "encode", _root, format, args...);
   }
 
   [[noreturn]] void Expected(const char* what, int value) {
     Fail("%s expected, got %s", what, luaL_typename(L, value));
   }
-
-  void Enter(const FieldInfo& f) { _state.path.push_back(PathStep{&f, 0, 0}); }
-
-  void PushName(const FieldInfo& f) { lua_rawgeti(L, StringsUpvalue(), static_cast<int>(f.nameId) + 1); }
 
   // Whether a member of f's oneof declared after f also has a value: then
   // that one is written instead.
@@ -65,7 +77,7 @@ class TableEncoder {
         continue;
       }
       if (!after) continue;
-      PushName(member);
+      lua_rawgeti(L, StringsUpvalue(), static_cast<int>(member.nameId) + 1);
       lua_rawget(L, table);
       const bool set = !lua_isnil(L, -1);
       lua_pop(L, 1);
@@ -74,147 +86,136 @@ class TableEncoder {
     return false;
   }
 
-  void Field(const FieldInfo& f, int value, int depth) {
+  void Repeated(const FieldInfo& f, int array, int luaType, int depth) {
+    if (luaType != LUA_TTABLE) Expected("table (array)", array);
     if (f.type == FieldType::Group) Fail("group fields are not supported");
-    if (f.IsMap()) {
-      Map(f, value, depth);
-    } else if (f.repeated) {
-      Repeated(f, value, depth);
-    } else {
-      Value(f, value, depth, !f.explicitPresence);
-    }
-  }
-
-  void Repeated(const FieldInfo& f, int array, int depth) {
-    if (!lua_istable(L, array)) Expected("table (array)", array);
     const auto count = static_cast<std::int64_t>(lua_objlen(L, array));
     if (count == 0) return;
-    const std::size_t step = _state.path.size() - 1;  // indices: nested values may grow the path
+    const int element = array + 1;
     if (f.packed) {
-      const std::uint32_t wire = WireTypeOf(f.type);
-      WireWriter writer(_out);
-      writer.WriteTag(f.number, WireType::LengthDelimited);
-      const std::size_t start = writer.BeginBlock();
+      _writer.WriteTag(f.number, 2);
+      const std::size_t start = _writer.BeginBlock();
       for (std::int64_t i = 1; i <= count; ++i) {
-        _state.path[step].index = i;
+        _path->index = i;
         lua_rawgeti(L, array, static_cast<int>(i));
-        WriteRaw(wire, ScalarBits(f, lua_gettop(L)));
-        lua_pop(L, 1);
+        WriteRaw(f.wireType, ScalarBits(f, element, lua_type(L, element)));
+        lua_settop(L, array);
       }
-      writer.EndBlock(start);
+      _writer.EndBlock(start);
     } else {
       for (std::int64_t i = 1; i <= count; ++i) {
-        _state.path[step].index = i;
+        _path->index = i;
         lua_rawgeti(L, array, static_cast<int>(i));
-        if (lua_isnil(L, -1)) Fail("array element is nil");
-        Value(f, lua_gettop(L), depth, false);
-        lua_pop(L, 1);
+        const int elementType = lua_type(L, element);
+        if (elementType == LUA_TNIL) Fail("array element is nil");
+        Value(f, element, elementType, depth, false);
+        lua_settop(L, array);
       }
     }
-    _state.path[step].index = 0;
+    _path->index = 0;
   }
 
-  void Map(const FieldInfo& f, int map, int depth) {
-    if (!lua_istable(L, map)) Expected("table (map)", map);
+  void Map(const FieldInfo& f, int map, int luaType, int depth) {
+    if (luaType != LUA_TTABLE) Expected("table (map)", map);
     const FieldInfo& keyField = f.message->fields[0];
     const FieldInfo& valueField = f.message->fields[1];
-    WireWriter writer(_out);
-    const std::size_t step = _state.path.size() - 1;
+    const int key = map + 1;
+    const int value = map + 2;
     lua_pushnil(L);
     while (lua_next(L, map) != 0) {
-      const int value = lua_gettop(L);
-      _state.path[step].keySlot = value - 1;
-      writer.WriteTag(f.number, WireType::LengthDelimited);
-      const std::size_t start = writer.BeginBlock();
-      Value(keyField, value - 1, depth, false);
-      Value(valueField, value, depth, false);
-      writer.EndBlock(start);
-      lua_pop(L, 1);
+      _path->keySlot = key;
+      _writer.WriteTag(f.number, 2);
+      const std::size_t start = _writer.BeginBlock();
+      Value(keyField, key, lua_type(L, key), depth, false);
+      Value(valueField, value, lua_type(L, value), depth, false);
+      _writer.EndBlock(start);
+      lua_settop(L, key);
     }
-    _state.path[step].keySlot = 0;
+    _path->keySlot = 0;
   }
 
   // Writes one tagged value; with skipDefault a zero/false/"" value is left out.
-  void Value(const FieldInfo& f, int value, int depth, bool skipDefault) {
-    WireWriter writer(_out);
+  void Value(const FieldInfo& f, int value, int luaType, int depth, bool skipDefault) {
     switch (f.type) {
       case FieldType::String:
       case FieldType::Bytes: {
-        if (lua_type(L, value) != LUA_TSTRING) Expected("string", value);
+        if (luaType != LUA_TSTRING) Expected("string", value);
         std::size_t size = 0;
         const char* text = lua_tolstring(L, value, &size);
         if (size == 0 && skipDefault) return;
-        writer.WriteTag(f.number, WireType::LengthDelimited);
-        writer.WriteBytes(text, size);
+        _writer.WriteTag(f.number, 2);
+        _writer.WriteBytes(text, size);
         return;
       }
       case FieldType::Message: {
         if (f.message == nullptr) Fail("message type %s is not loaded", f.typeName.c_str());
-        if (!lua_istable(L, value)) Expected("table", value);
-        writer.WriteTag(f.number, WireType::LengthDelimited);
-        const std::size_t start = writer.BeginBlock();
+        if (luaType != LUA_TTABLE) Expected("table", value);
+        _writer.WriteTag(f.number, 2);
+        const std::size_t start = _writer.BeginBlock();
         Message(*f.message, value, depth + 1);
-        writer.EndBlock(start);
+        _writer.EndBlock(start);
         return;
       }
       case FieldType::Group: Fail("group fields are not supported");
       default: {
-        const std::uint64_t bits = ScalarBits(f, value);
+        const std::uint64_t bits = ScalarBits(f, value, luaType);
         if (bits == 0 && skipDefault) return;
-        const std::uint32_t wire = WireTypeOf(f.type);
-        writer.WriteTag(f.number, static_cast<WireType>(wire));
-        WriteRaw(wire, bits);
+        _writer.WriteTag(f.number, f.wireType);
+        WriteRaw(f.wireType, bits);
         return;
       }
     }
   }
 
   void WriteRaw(std::uint32_t wire, std::uint64_t bits) {
-    WireWriter writer(_out);
     switch (wire) {
-      case 0: writer.WriteVarint(bits); break;
-      case 1: writer.WriteFixed64(bits); break;
-      default: writer.WriteFixed32(static_cast<std::uint32_t>(bits)); break;
+      case 0: _writer.WriteVarint(bits); break;
+      case 1: _writer.WriteFixed64(bits); break;
+      default: _writer.WriteFixed32(static_cast<std::uint32_t>(bits)); break;
     }
   }
 
-  double Number(int value, const char* what) {
-    if (lua_type(L, value) != LUA_TNUMBER) Expected(what, value);
-    return lua_tonumber(L, value);
-  }
+  [[noreturn]] void NotNumber(const FieldInfo& f, int value) { Expected(FieldTypeName(f.type), value); }
 
-  // An integral number in [low, highExclusive).
-  double Integer(int value, const char* what, double low, double highExclusive) {
-    const double d = Number(value, what);
-    if (!(d >= low && d < highExclusive)) Fail("%f is out of range for %s", d, what);
-    if (d != std::floor(d)) Fail("%f is not an integer (%s)", d, what);
-    return d;
+  // An integral number in [low, highExclusive) (bounds are powers of two, so
+  // the cast below is defined once the range holds).
+  template <class Int>
+  Int Integer(const FieldInfo& f, double d, double low, double highExclusive) {
+    if (!(d >= low && d < highExclusive)) Fail("%f is out of range for %s", d, FieldTypeName(f.type));
+    const auto v = static_cast<Int>(d);
+    if (static_cast<double>(v) != d) Fail("%f is not an integer (%s)", d, FieldTypeName(f.type));
+    return v;
   }
 
   // 64-bit integers. The largest values do not exist as doubles: they decode
   // to 2^63 or 2^64, which are therefore taken back as the maximum.
-  std::int64_t Signed64(int value, const char* what) {
-    if (lua_type(L, value) == LUA_TNUMBER && lua_tonumber(L, value) == TWO_63) {
-      return std::numeric_limits<std::int64_t>::max();
-    }
-    return static_cast<std::int64_t>(Integer(value, what, -TWO_63, TWO_63));
+  std::int64_t Signed64(const FieldInfo& f, double d) {
+    if (d == TWO_63) return std::numeric_limits<std::int64_t>::max();
+    return Integer<std::int64_t>(f, d, -TWO_63, TWO_63);
   }
 
-  std::uint64_t Unsigned64(int value, const char* what) {
-    if (lua_type(L, value) == LUA_TNUMBER && lua_tonumber(L, value) == TWO_64) {
-      return std::numeric_limits<std::uint64_t>::max();
-    }
-    return static_cast<std::uint64_t>(Integer(value, what, 0, TWO_64));
+  std::uint64_t Unsigned64(const FieldInfo& f, double d) {
+    if (d == TWO_64) return std::numeric_limits<std::uint64_t>::max();
+    if (d >= TWO_63 && d < TWO_64) return static_cast<std::uint64_t>(d);  // every double this large is integral
+    return Integer<std::uint64_t>(f, d, 0, TWO_63);
   }
 
   // The bits a scalar value is written with: the varint value, or the
   // fixed32/fixed64 bit pattern.
-  std::uint64_t ScalarBits(const FieldInfo& f, int value) {
-    const char* what = FieldTypeName(f.type);
+  std::uint64_t ScalarBits(const FieldInfo& f, int value, int luaType) {
+    if (f.type == FieldType::Bool) {
+      if (luaType != LUA_TBOOLEAN) Expected("boolean", value);
+      return lua_toboolean(L, value) ? 1 : 0;
+    }
+    if (f.type == FieldType::Enum && luaType == LUA_TSTRING) return EnumByName(f, value);
+    if (luaType != LUA_TNUMBER) {
+      if (f.type == FieldType::Enum) Expected("enum value name or number", value);
+      NotNumber(f, value);
+    }
+    const double d = lua_tonumber(L, value);
     switch (f.type) {
-      case FieldType::Double: return std::bit_cast<std::uint64_t>(Number(value, what));
+      case FieldType::Double: return std::bit_cast<std::uint64_t>(d);
       case FieldType::Float: {
-        const double d = Number(value, what);
         constexpr double MAX = std::numeric_limits<float>::max();
         // Finite values beyond float's range become infinities, as a cast would on IEEE hardware.
         const float v = d > MAX ? std::numeric_limits<float>::infinity()
@@ -223,51 +224,50 @@ class TableEncoder {
         return std::bit_cast<std::uint32_t>(v);
       }
       case FieldType::Int32:
-        return static_cast<std::uint64_t>(static_cast<std::int64_t>(Integer(value, what, -TWO_31, TWO_31)));
-      case FieldType::Sfixed32:
-        return static_cast<std::uint32_t>(static_cast<std::int32_t>(Integer(value, what, -TWO_31, TWO_31)));
-      case FieldType::Sint32:
-        return ZigZagEncode32(static_cast<std::int32_t>(Integer(value, what, -TWO_31, TWO_31)));
+      case FieldType::Enum:
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(Integer<std::int32_t>(f, d, -TWO_31, TWO_31)));
+      case FieldType::Sfixed32: return static_cast<std::uint32_t>(Integer<std::int32_t>(f, d, -TWO_31, TWO_31));
+      case FieldType::Sint32: return ZigZagEncode32(Integer<std::int32_t>(f, d, -TWO_31, TWO_31));
       case FieldType::Uint32:
-      case FieldType::Fixed32: return static_cast<std::uint64_t>(Integer(value, what, 0, TWO_32));
+      case FieldType::Fixed32: return Integer<std::uint32_t>(f, d, 0, TWO_32);
       case FieldType::Int64:
-      case FieldType::Sfixed64: return static_cast<std::uint64_t>(Signed64(value, what));
-      case FieldType::Sint64: return ZigZagEncode64(Signed64(value, what));
+      case FieldType::Sfixed64: return static_cast<std::uint64_t>(Signed64(f, d));
+      case FieldType::Sint64: return ZigZagEncode64(Signed64(f, d));
       case FieldType::Uint64:
-      case FieldType::Fixed64: return Unsigned64(value, what);
-      case FieldType::Bool:
-        if (lua_type(L, value) != LUA_TBOOLEAN) Expected("boolean", value);
-        return lua_toboolean(L, value) ? 1 : 0;
-      case FieldType::Enum: return EnumBits(f, value);
-      default: Fail("%s is not a scalar type", what);
+      case FieldType::Fixed64: return Unsigned64(f, d);
+      default: Fail("%s is not a scalar type", FieldTypeName(f.type));
     }
   }
 
-  std::uint64_t EnumBits(const FieldInfo& f, int value) {
-    if (lua_type(L, value) == LUA_TSTRING) {
-      if (f.enumType == nullptr) Fail("enum type %s is not loaded", f.typeName.c_str());
-      std::size_t size = 0;
-      const char* name = lua_tolstring(L, value, &size);
-      auto it = f.enumType->byName.find(std::string_view(name, size));
-      if (it == f.enumType->byName.end()) Fail("\"%s\" is not a value of enum %s", name, f.typeName.c_str());
-      return static_cast<std::uint64_t>(static_cast<std::int64_t>(it->second));
+  std::uint64_t EnumByName(const FieldInfo& f, int value) {
+    if (f.enumType == nullptr) Fail("enum type %s is not loaded", f.typeName.c_str());
+    std::size_t size = 0;
+    const char* name = lua_tolstring(L, value, &size);
+    // Fast path for small enums: a value name given by a script is the very
+    // string object the module mirrored (see ModuleState::luaStrings).
+    if (f.enumType->values.size() <= 32) {
+      for (const EnumValue& v : f.enumType->values) {
+        if (_luaStrings[v.nameId] == name) return static_cast<std::uint64_t>(static_cast<std::int64_t>(v.number));
+      }
     }
-    if (lua_type(L, value) != LUA_TNUMBER) Expected("enum value name or number", value);
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(Integer(value, "enum", -TWO_31, TWO_31)));
+    auto it = f.enumType->byName.find(std::string_view(name, size));
+    if (it == f.enumType->byName.end()) Fail("\"%s\" is not a value of enum %s", name, f.typeName.c_str());
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(it->second));
   }
 
   lua_State* L;
-  ModuleState& _state;
   const MessageType& _root;
-  std::string& _out;
+  const std::vector<const char*>& _luaStrings;
+  WireWriter _writer;
+  PathStep* _path = nullptr;
 };
 
 }  // namespace
 
-void EncodeMessage(lua_State* L, ModuleState& state, const MessageType& type, int table) {
-  state.buffer.clear();
-  state.path.clear();
-  TableEncoder(L, state, type).Message(type, table, 1);
+std::string_view EncodeMessage(lua_State* L, ModuleState& state, const MessageType& type, int table) {
+  TableEncoder encoder(L, state, type);
+  encoder.Message(type, table, 1);
+  return encoder.Bytes();
 }
 
 }  // namespace tessera::lua::pb

@@ -247,6 +247,7 @@ class Stager {
     field.name = f.name;
     field.number = static_cast<std::uint32_t>(f.number);
     field.type = static_cast<FieldType>(f.type);
+    field.wireType = static_cast<std::uint8_t>(WireTypeOf(field.type));
     field.repeated = f.label == 3;
     field.required = f.label == 2;
     const bool needsTypeName =
@@ -324,11 +325,6 @@ std::uint32_t WireTypeOf(FieldType type) {
   }
 }
 
-bool FieldInfo::IsMap() const {
-  return repeated && message != nullptr && message->mapEntry && message->fields.size() == 2 &&
-         message->fields[0].number == 1 && message->fields[1].number == 2;
-}
-
 const FieldInfo* MessageType::FindByName(std::string_view name) const {
   for (const FieldInfo& f : fields) {
     if (f.name == name) return &f;
@@ -387,6 +383,8 @@ void TypeRegistry::ResolveAll() {
     for (FieldInfo& f : type->fields) {
       if (f.type == FieldType::Message || f.type == FieldType::Group) {
         f.message = FindMessage(f.typeName);
+        f.isMap = f.repeated && f.message != nullptr && f.message->mapEntry && f.message->fields.size() == 2 &&
+                  f.message->fields[0].number == 1 && f.message->fields[1].number == 2;
       } else if (f.type == FieldType::Enum) {
         f.enumType = FindEnum(f.typeName);
         if (f.enumType == nullptr) continue;

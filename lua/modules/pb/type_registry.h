@@ -48,6 +48,8 @@ struct FieldInfo {
   std::uint32_t nameId = 0;
   std::uint32_t number = 0;
   FieldType type = FieldType::Int32;
+  std::uint8_t wireType = 0;  // WireTypeOf(type), the wire type of one value
+  bool isMap = false;         // a repeated map entry message (set once the entry type is resolved)
   bool repeated = false;
   bool required = false;
   // Repeated scalars written as one packed block (proto3 default, or [packed=true]).
@@ -69,7 +71,7 @@ struct FieldInfo {
   std::uint32_t defaultTextId = 0;  // string/bytes: id in Strings() (id 0 is "")
   std::int32_t defaultEnum = 0;     // enum: declared default's number
 
-  bool IsMap() const;
+  bool IsMap() const { return isMap; }
 };
 
 struct Oneof {

@@ -5,6 +5,7 @@
 // a length prefix is only accepted when that many bytes remain.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -139,74 +140,80 @@ inline bool SkipField(WireReader& reader, std::uint32_t number, std::uint32_t ty
   }
 }
 
-// Appends wire-format values to a std::string used as a byte buffer.
+// Appends wire-format values to a byte buffer. The bytes live in a
+// std::string kept at least as long as what was written (its length is the
+// capacity); Size() is the number written so far and View() the bytes.
 class WireWriter {
  public:
-  explicit WireWriter(std::string& out) : _out(out) {}
+  explicit WireWriter(std::string& storage) : _storage(storage) {}
 
-  std::string& Buffer() { return _out; }
-  std::size_t Size() const { return _out.size(); }
+  std::size_t Size() const { return _size; }
+  std::string_view View() const { return std::string_view(_storage.data(), _size); }
 
   void WriteVarint(std::uint64_t v) {
-    char tmp[10];
-    std::size_t n = 0;
+    char* p = Space(10);
     while (v >= 0x80) {
-      tmp[n++] = static_cast<char>((v & 0x7F) | 0x80);
+      *p++ = static_cast<char>((v & 0x7F) | 0x80);
       v >>= 7;
     }
-    tmp[n++] = static_cast<char>(v);
-    _out.append(tmp, n);
+    *p++ = static_cast<char>(v);
+    _size = static_cast<std::size_t>(p - _storage.data());
   }
 
-  void WriteTag(std::uint32_t number, WireType type) {
-    WriteVarint((std::uint64_t{number} << 3) | static_cast<std::uint32_t>(type));
-  }
+  void WriteTag(std::uint32_t number, std::uint32_t wireType) { WriteVarint((std::uint64_t{number} << 3) | wireType); }
 
   void WriteFixed32(std::uint32_t v) {
-    const char tmp[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                         static_cast<char>(v >> 24)};
-    _out.append(tmp, 4);
+    char* p = Space(4);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
+    _size += 4;
   }
 
   void WriteFixed64(std::uint64_t v) {
-    WriteFixed32(static_cast<std::uint32_t>(v));
-    WriteFixed32(static_cast<std::uint32_t>(v >> 32));
+    char* p = Space(8);
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(v >> (8 * i));
+    _size += 8;
   }
 
   void WriteBytes(const char* data, std::size_t size) {
     WriteVarint(size);
-    _out.append(data, size);
+    std::memcpy(Space(size), data, size);
+    _size += size;
   }
 
   // Length-prefixed block whose size is known only after writing it: reserve
   // one byte for the prefix (enough below 128 bytes), write the block, then
   // widen the prefix in place when the block turned out longer.
   std::size_t BeginBlock() {
-    _out.push_back('\0');
-    return _out.size();
+    *Space(1) = 0;
+    return ++_size;
   }
 
   void EndBlock(std::size_t start) {
-    const std::size_t length = _out.size() - start;
+    const std::size_t length = _size - start;
     if (length < 0x80) {
-      _out[start - 1] = static_cast<char>(length);
+      _storage[start - 1] = static_cast<char>(length);
       return;
     }
     char prefix[10];
     std::size_t n = 0;
-    for (std::uint64_t v = length; ; v >>= 7) {
-      if (v < 0x80) {
-        prefix[n++] = static_cast<char>(v);
-        break;
-      }
-      prefix[n++] = static_cast<char>((v & 0x7F) | 0x80);
-    }
-    _out.insert(start - 1, n - 1, '\0');
-    std::memcpy(_out.data() + start - 1, prefix, n);
+    for (std::uint64_t v = length; v >= 0x80; v >>= 7) prefix[n++] = static_cast<char>((v & 0x7F) | 0x80);
+    prefix[n] = static_cast<char>(length >> (7 * n));
+    ++n;
+    char* base = Space(n - 1) - _size;  // may move the storage
+    std::memmove(base + start - 1 + n, base + start, length);
+    std::memcpy(base + start - 1, prefix, n);
+    _size += n - 1;
   }
 
  private:
-  std::string& _out;
+  // Room for n more bytes; returns where they go.
+  char* Space(std::size_t n) {
+    if (_storage.size() - _size < n) _storage.resize(std::max(_storage.size() * 2, _size + n + 256));
+    return _storage.data() + _size;
+  }
+
+  std::string& _storage;
+  std::size_t _size = 0;
 };
 
 }  // namespace tessera::lua::pb
