@@ -1,0 +1,173 @@
+#include "update/res_config.h"
+
+#include "boot/logging/game_debug.h"
+#include "io/deflate_codec.h"
+#include "update/binary_reader.h"
+#include "update/binary_writer.h"
+#include "update/config_file.h"
+#include "update/resource_name.h"
+
+namespace tessera {
+namespace {
+
+constexpr std::string_view kFormatTag = "ver1";
+// Smallest entry: one-byte name, CRC, empty Hash, type, empty MD5, size, two
+// flags, dependency count.
+constexpr size_t kMinEntryBytes = 2 + 4 + 1 + 4 + 1 + 8 + 1 + 1 + 4;
+// Smallest dependency: an empty name.
+constexpr size_t kMinDependencyBytes = 1;
+
+ResConfig Parse(BinaryReader& in) {
+  ResConfig config;
+  in.ReadStringView("format tag");
+  config.Version = in.ReadInt32("Version");
+  config.svnVersion = in.ReadInt32("svnVersion");
+  config.lz4CRC = in.ReadUInt32("lz4CRC");
+  config.lzmaCRC = in.ReadUInt32("lzmaCRC");
+  config.BuildTime = in.ReadInt64("BuildTime");
+  config.compressType = CompressType(in.ReadInt32("compressType"));
+  config.TotalFileSize = in.ReadInt64("TotalFileSize");
+  config.isMiniRes = in.ReadBool("isMiniRes");
+  size_t count = in.ReadCount("entry count", kMinEntryBytes);
+  config.Manifest.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    ResInfo info;
+    info.bundleName = in.ReadStringView("bundleName");
+    if (const char* problem = ResourceNameProblem(info.bundleName)) in.Fail("bundleName", problem);
+    info.CRC = in.ReadUInt32("CRC");
+    info.Hash = in.ReadStringView("Hash");
+    info.remoteZipType = CompressType(in.ReadInt32("remoteZipType"));
+    info.MD5 = in.ReadStringView("MD5");
+    info.size = in.ReadInt64("size");
+    info.isPackageRes = in.ReadBool("isPackageRes");
+    info.preload = in.ReadBool("preload");
+    size_t deps = in.ReadCount("dependency count", kMinDependencyBytes);
+    info.Dependencies.reserve(deps);
+    for (size_t d = 0; d < deps; ++d) info.Dependencies.emplace_back(in.ReadStringView("dependency"));
+    if (!config.Manifest.Add(std::move(info))) in.Fail("bundleName", "repeated name");
+  }
+  return config;
+}
+
+}  // namespace
+
+ReadResult<ResConfig> ResConfig::ReadFile(std::span<const uint8_t> bytes, bool isComporess) {
+  std::vector<uint8_t> inflated;
+  if (isComporess) {
+    try {
+      inflated = InflateStream(StreamFormat::Zlib, bytes);
+    } catch (const CompressionError& e) {
+      return ReadError{std::string("resConfig: not a zlib stream: ") + e.what()};
+    }
+    bytes = inflated;
+  }
+  try {
+    BinaryReader in(bytes);
+    return Parse(in);
+  } catch (const BinaryFormatError& e) {
+    return ReadError{std::string("resConfig: ") + e.what()};
+  }
+}
+
+std::vector<uint8_t> ResConfig::SerializeToMemoryStream() const {
+  BinaryWriter out;
+  size_t estimate = 64;
+  for (const ResInfo& info : Manifest) {
+    estimate += 40 + info.bundleName.size() + info.Hash.size() + info.MD5.size();
+    for (const auto& dep : info.Dependencies) estimate += 1 + dep.size();
+  }
+  out.Reserve(estimate);
+  out.WriteString(kFormatTag);
+  out.WriteInt32(Version);
+  out.WriteInt32(svnVersion);
+  out.WriteUInt32(lz4CRC);
+  out.WriteUInt32(lzmaCRC);
+  out.WriteInt64(BuildTime);
+  out.WriteInt32(int32_t(compressType));
+  out.WriteInt64(TotalFileSize);
+  out.WriteBool(isMiniRes);
+  out.WriteCount(Manifest.size());
+  for (const ResInfo& info : Manifest) {
+    out.WriteString(info.bundleName);
+    out.WriteUInt32(info.CRC);
+    out.WriteString(info.Hash);
+    out.WriteInt32(int32_t(info.remoteZipType));
+    out.WriteString(info.MD5);
+    out.WriteInt64(info.size);
+    out.WriteBool(info.isPackageRes);
+    out.WriteBool(info.preload);
+    out.WriteCount(info.Dependencies.size());
+    for (const auto& dep : info.Dependencies) out.WriteString(dep);
+  }
+  return out.Take();
+}
+
+void ResConfig::SaveFile(const std::filesystem::path& path, bool compress) const {
+  WriteConfigFile(path, SerializeToMemoryStream(), compress);
+}
+
+void ResConfig::AppendAllDependencies(std::string_view bundleName, std::vector<std::string_view>& out) const {
+  const size_t root = Manifest.PositionOf(bundleName);
+  if (root == ManifestMap::NO_POSITION) return;
+
+  // Depth-first with an explicit stack (a long dependency chain must not
+  // exhaust the call stack) and a flat on-path mark per entry position.
+  struct Frame {
+    const ResInfo* info;
+    size_t position;
+    size_t next;  // index of the next dependency to visit
+    std::string_view via;  // the name in the parent's list that led here
+  };
+  thread_local std::vector<uint8_t> onPath;
+  thread_local std::vector<Frame> stack;
+  if (onPath.size() < Manifest.PositionLimit()) onPath.resize(Manifest.PositionLimit());
+  struct Unwind {
+    ~Unwind() {
+      for (const Frame& f : stack) onPath[f.position] = 0;
+      stack.clear();
+    }
+  } unwind;
+
+  const size_t limit = out.size() + MAX_DEPENDENCY_LIST;
+  stack.push_back({&Manifest.AtPosition(root), root, 0, {}});
+  onPath[root] = 1;
+  while (!stack.empty()) {
+    if (out.size() >= limit) {
+      GameDebug::LogError("GetAllDependencies: the list of " + std::string(bundleName) + " is cut at " +
+                          std::to_string(MAX_DEPENDENCY_LIST) + " names");
+      return;
+    }
+    Frame& top = stack.back();
+    if (top.next < top.info->Dependencies.size()) {
+      const std::string& dep = top.info->Dependencies[top.next++];
+      size_t position = Manifest.PositionOf(dep);
+      if (position == ManifestMap::NO_POSITION) {
+        out.push_back(dep);
+      } else if (!onPath[position]) {
+        onPath[position] = 1;
+        stack.push_back({&Manifest.AtPosition(position), position, 0, dep});
+      }
+      continue;
+    }
+    onPath[top.position] = 0;
+    std::string_view via = top.via;
+    stack.pop_back();
+    if (!stack.empty()) out.push_back(via);
+  }
+}
+
+std::vector<std::string> ResConfig::GetAllDependencies(std::string_view bundleName) const {
+  std::vector<std::string_view> views;
+  AppendAllDependencies(bundleName, views);
+  return {views.begin(), views.end()};
+}
+
+std::optional<std::vector<std::string>> ResConfig::GetDirectDependencies(std::string_view bundleName) const {
+  const ResInfo* info = Manifest.Find(bundleName);
+  if (!info) return std::nullopt;
+  return info->Dependencies;
+}
+
+std::string ResConfig::GetRemoteFile(int version) { return "resConfig_" + std::to_string(version) + ".jz"; }
+
+}  // namespace tessera

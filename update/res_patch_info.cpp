@@ -1,0 +1,36 @@
+#include "update/res_patch_info.h"
+
+#include "update/mini_res_config.h"
+#include "update/res_config.h"
+
+namespace tessera {
+
+std::optional<ResPatchInfo> ResPatchInfo::Generate(const ResConfig* oldConfig, const ResConfig* newConfig,
+                                                   bool minNeedUpdate, const MiniResConfig* deferred) {
+  if (!oldConfig || !newConfig) return std::nullopt;
+  if (oldConfig->Version == newConfig->Version && !minNeedUpdate) return std::nullopt;
+  ResPatchInfo plan;
+  plan.CurVer = oldConfig->Version;
+  plan.CurSvnVer = oldConfig->svnVersion;
+  plan.CurLz4CRC = oldConfig->lz4CRC;
+  plan.CurLzmaCRC = oldConfig->lzmaCRC;
+  plan.EndVer = newConfig->Version;
+  plan.EndSvnVer = newConfig->svnVersion;
+  plan.EndLz4CRC = newConfig->lz4CRC;
+  plan.EndLzmaCRC = newConfig->lzmaCRC;
+  for (const ResInfo& entry : newConfig->Manifest) {
+    const ResInfo* old = oldConfig->GetResInfo(entry.bundleName);
+    bool fetch = !old || old->CRC != entry.CRC ||
+                 (minNeedUpdate && deferred && deferred->replaceResConfig.contains(entry.bundleName));
+    if (fetch) {
+      plan.updateList.push_back(entry);
+      plan.TotalFileSize += entry.size;
+    }
+  }
+  for (const ResInfo& entry : oldConfig->Manifest) {
+    if (!newConfig->GetResInfo(entry.bundleName)) plan.removeList.push_back(entry.bundleName);
+  }
+  return plan;
+}
+
+}  // namespace tessera
