@@ -202,6 +202,16 @@ struct FunctionRecord : MemberRecord {
   F fn;
 };
 
+template <class F>
+FunctionRecord<F>& RecordOf(lua_State* L) {
+  return *static_cast<FunctionRecord<F>*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+// A capture-less lambda is made on the spot; the record is only read for
+// error messages then.
+template <class F>
+constexpr bool kStateless = std::is_empty_v<F> && std::is_default_constructible_v<F>;
+
 // Calls `fn` on `self`: a member function, or a callable taking the object first.
 template <class T, class F, class... A>
 decltype(auto) CallOn(F& fn, T* self, A&&... args) {
@@ -233,7 +243,7 @@ using MethodParams = typename MethodParamsOf<F>::type;
 
 template <class T, class F>
 int MethodThunk(lua_State* L) {
-  auto& record = *static_cast<FunctionRecord<F>*>(lua_touserdata(L, lua_upvalueindex(1)));
+  auto& record = RecordOf<F>(L);
   using Pack = ArgPack<MethodParams<F>>;
   const int count = lua_gettop(L) - 1;
   if (count < Pack::kMin || count > Pack::kMax) Raise(L, record.argError);
@@ -245,7 +255,12 @@ int MethodThunk(lua_State* L) {
     if (!Pack::Read(L, 2, args)) Raise(L, record.argError);
     return InvokeAndPush(L, [&]() -> decltype(auto) {
       return Pack::Apply([&](auto&&... a) -> decltype(auto) {
-        return CallOn(record.fn, static_cast<T*>(self), std::forward<decltype(a)>(a)...);
+        if constexpr (kStateless<F>) {
+          F fn{};
+          return CallOn(fn, static_cast<T*>(self), std::forward<decltype(a)>(a)...);
+        } else {
+          return CallOn(record.fn, static_cast<T*>(self), std::forward<decltype(a)>(a)...);
+        }
       }, args);
     });
   });
@@ -253,14 +268,17 @@ int MethodThunk(lua_State* L) {
 
 template <class F>
 int StaticThunk(lua_State* L) {
-  auto& record = *static_cast<FunctionRecord<F>*>(lua_touserdata(L, lua_upvalueindex(1)));
   using Pack = ArgPack<typename Signature<F>::Params>;
   const int count = lua_gettop(L);
-  if (count < Pack::kMin || count > Pack::kMax) Raise(L, record.argError);
+  if (count < Pack::kMin || count > Pack::kMax) Raise(L, RecordOf<F>(L).argError);
   return CatchExcept(L, [&] {
     typename Pack::Storage args;
-    if (!Pack::Read(L, 1, args)) Raise(L, record.argError);
-    return InvokeAndPush(L, [&]() -> decltype(auto) { return Pack::Apply(record.fn, args); });
+    if (!Pack::Read(L, 1, args)) Raise(L, RecordOf<F>(L).argError);
+    if constexpr (kStateless<F>) {
+      return InvokeAndPush(L, [&]() -> decltype(auto) { return Pack::Apply(F{}, args); });
+    } else {
+      return InvokeAndPush(L, [&]() -> decltype(auto) { return Pack::Apply(RecordOf<F>(L).fn, args); });
+    }
   });
 }
 

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <stdexcept>
 
 #include "lua/catch_except.h"
 #include "lua/lua_state.h"
@@ -32,14 +34,21 @@ PropertyRecord* PropertyAt(lua_State* L, int keyIndex, int tableUpvalue) {
   return record;
 }
 
-// __index of handles: upvalues class table, property table, object table.
-int InstanceIndex(lua_State* L) {
-  lua_pushvalue(L, 2);
-  lua_rawget(L, lua_upvalueindex(1));
-  if (!lua_isnil(L, -1)) return 1;  // a function: calling it checks the handle
-  lua_pop(L, 1);
-  PropertyRecord* property = PropertyAt(L, 2, 2);
-  ObjectTable& objects = UpvalueObjects(L, 3);
+// Builds the __index of a class's handles: methods come from a plain table,
+// anything else from the property lookup.
+constexpr const char* kIndexFactory = R"lua(
+local methods, property = ...
+return function(self, key)
+  local method = methods[key]
+  if method ~= nil then return method end
+  return property(self, key)
+end
+)lua";
+
+// Property part of the handles' __index: upvalues property table, object table.
+int PropertyIndex(lua_State* L) {
+  PropertyRecord* property = PropertyAt(L, 2, 1);
+  ObjectTable& objects = UpvalueObjects(L, 2);
   void* self = nullptr;
   if (property == nullptr) {
     if (objects.Resolve(L, 1, nullptr, self) == ObjectTable::Lookup::Dead) RaiseNilIndex(L, 2);
@@ -157,7 +166,12 @@ void* Upcast(const ClassInfo* from, void* object, const ClassInfo* to) {
   return object;
 }
 
-ClassRegistry::ClassRegistry(lua_State* L, ObjectTable& objects) : L_(L), objects_(objects) {}
+ClassRegistry::ClassRegistry(lua_State* L, ObjectTable& objects) : L_(L), objects_(objects) {
+  if (luaL_loadbuffer(L, kIndexFactory, std::strlen(kIndexFactory), "=class index") != 0) {
+    throw std::logic_error(lua_tostring(L, -1));
+  }
+  indexFactoryRef_ = NewRef(L);
+}
 
 ClassInfo& ClassRegistry::Open(std::type_index type, std::string_view path, void* (*fromObject)(engine::Object*)) {
   if (auto it = byType_.find(type); it != byType_.end()) return *it->second;
@@ -170,6 +184,8 @@ ClassInfo& ClassRegistry::Open(std::type_index type, std::string_view path, void
   cls.type = type;
   cls.fromObject = fromObject;
 
+  lua_newtable(L);
+  cls.methodsRef = NewRef(L);
   lua_newtable(L);
   cls.propsRef = NewRef(L);
   lua_newtable(L);
@@ -198,10 +214,12 @@ ClassInfo& ClassRegistry::Open(std::type_index type, std::string_view path, void
 
   // Metatable of the handles.
   lua_newtable(L);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, cls.classTableRef);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, indexFactoryRef_);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, cls.methodsRef);
   lua_rawgeti(L, LUA_REGISTRYINDEX, cls.propsRef);
   lua_pushlightuserdata(L, &objects_);
-  lua_pushcclosure(L, InstanceIndex, 3);
+  lua_pushcclosure(L, PropertyIndex, 2);
+  lua_call(L, 2, 1);
   lua_setfield(L, -2, "__index");
   lua_rawgeti(L, LUA_REGISTRYINDEX, cls.propsRef);
   lua_pushlightuserdata(L, &objects_);
@@ -227,6 +245,7 @@ void ClassRegistry::SetBase(ClassInfo& cls, const ClassInfo& base, void* (*toBas
   cls.toBase = toBase;
   cls.depth = base.depth + 1;
   CopyMissing(L_, base.classTableRef, cls.classTableRef);
+  CopyMissing(L_, base.methodsRef, cls.methodsRef);
   CopyMissing(L_, base.propsRef, cls.propsRef);
   CopyMissing(L_, base.staticPropsRef, cls.staticPropsRef);
   dynamicCache_.clear();
@@ -261,22 +280,31 @@ void ClassRegistry::FillMessages(const ClassInfo& cls, const char* name, MemberR
   record.nilError = std::string("attempt to index ") + name + " on a nil value";
 }
 
+void ClassRegistry::Publish(const ClassInfo& cls, const char* name, bool forHandles) {
+  if (forHandles) {
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, cls.methodsRef);
+    lua_pushvalue(L_, -2);
+    RawSetField(L_, -2, name);
+    lua_pop(L_, 1);
+  }
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, cls.classTableRef);
+  lua_insert(L_, -2);
+  RawSetField(L_, -2, name);
+  lua_pop(L_, 1);
+}
+
 void ClassRegistry::AddFunction(ClassInfo& cls, const char* name, lua_CFunction thunk,
                                 std::unique_ptr<MemberRecord> record, bool constructor) {
   FillMessages(cls, name, *record, constructor);
-  lua_rawgeti(L_, LUA_REGISTRYINDEX, cls.classTableRef);
   lua_pushlightuserdata(L_, record.get());
   lua_pushcclosure(L_, thunk, 1);
-  RawSetField(L_, -2, name);
-  lua_pop(L_, 1);
+  Publish(cls, name, !constructor);
   records_.push_back(std::move(record));
 }
 
 void ClassRegistry::AddRawFunction(ClassInfo& cls, const char* name, lua_CFunction fn) {
-  lua_rawgeti(L_, LUA_REGISTRYINDEX, cls.classTableRef);
   lua_pushcfunction(L_, fn);
-  RawSetField(L_, -2, name);
-  lua_pop(L_, 1);
+  Publish(cls, name, true);
 }
 
 void ClassRegistry::AddProperty(ClassInfo& cls, const char* name, std::unique_ptr<PropertyRecord> record,

@@ -6,6 +6,8 @@
 // Each class has, in the Lua registry:
 //   - its class table, published at its dotted path ("engine.SceneObject"),
 //     holding constructors, static and instance functions;
+//   - a plain table of the same functions, where handles look methods up
+//     (a Lua __index function, so LuaJIT can compile the lookup);
 //   - a table of instance properties and one of static properties, keyed by
 //     name with a light userdata pointing at the PropertyRecord;
 //   - the metatable of its handles (__index, __newindex, __gc, __tostring).
@@ -37,6 +39,7 @@ struct ClassInfo {
   void* (*fromObject)(engine::Object*) = nullptr;    // engine classes: checked downcast
   int depth = 0;
   int classTableRef = LUA_NOREF;
+  int methodsRef = LUA_NOREF;
   int metatableRef = LUA_NOREF;
   int propsRef = LUA_NOREF;
   int staticPropsRef = LUA_NOREF;
@@ -91,10 +94,14 @@ class ClassRegistry {
   ObjectTable& objects() const { return objects_; }
 
  private:
+  // Stores the function at the top in the class table (and the handles'
+  // method table) under `name`; pops it.
+  void Publish(const ClassInfo& cls, const char* name, bool forHandles);
   void FillMessages(const ClassInfo& cls, const char* name, MemberRecord& record, bool constructor) const;
 
   lua_State* L_;
   ObjectTable& objects_;
+  int indexFactoryRef_ = LUA_NOREF;
   std::vector<std::unique_ptr<ClassInfo>> classes_;
   std::unordered_map<std::type_index, ClassInfo*> byType_;
   std::unordered_map<std::type_index, const ClassInfo*> dynamicCache_;

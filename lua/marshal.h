@@ -13,7 +13,6 @@
 // lua/engine_bindings/engine_values_lua.h. Other subsystems add their own
 // specializations next to their bindings.
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -87,12 +86,17 @@ struct Marshal<bool> {
 
 template <class T>
 struct Marshal<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static constexpr double kLimit = [] {
+    double limit = 1.0;
+    for (int i = 0; i < std::numeric_limits<T>::digits; ++i) limit *= 2.0;
+    return limit;
+  }();
+  static constexpr double kLow = std::is_signed_v<T> ? -kLimit : 0.0;
   static bool Get(lua_State* L, int index, T& out) {
     if (lua_type(L, index) != LUA_TNUMBER) return false;
-    const double value = std::trunc(static_cast<double>(lua_tonumber(L, index)));
-    const double limit = std::ldexp(1.0, std::numeric_limits<T>::digits);
-    const double low = std::is_signed_v<T> ? -limit : 0.0;
-    if (!(value >= low && value < limit)) return false;
+    // In range once truncated toward zero (NaN fails both tests).
+    const double value = static_cast<double>(lua_tonumber(L, index));
+    if (!(value > kLow - 1.0 && value < kLimit)) return false;
     out = static_cast<T>(value);
     return true;
   }

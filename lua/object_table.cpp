@@ -18,8 +18,9 @@ ObjectTable::ObjectTable(lua_State* L) {
 }
 
 ObjectTable::Entry* ObjectTable::EntryAt(lua_State* L, int index) const {
-  if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(HandleData)) return nullptr;
+  // Full and light userdata give a pointer; only a full one has a size.
   const auto* handle = static_cast<const HandleData*>(lua_touserdata(L, index));
+  if (handle == nullptr || lua_objlen(L, index) != sizeof(HandleData)) return nullptr;
   if (handle->index < 0 || static_cast<std::size_t>(handle->index) >= entries_.size()) return nullptr;
   Entry& entry = entries_[handle->index];
   // A userdata of the same size made elsewhere never matches: each slot

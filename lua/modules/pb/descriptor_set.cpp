@@ -10,7 +10,7 @@ constexpr int MAX_DEPTH = 64;
 
 struct RawField {
   std::uint32_t number = 0;
-  std::uint32_t type = 0;
+  std::uint32_t wire = 0;
   std::uint64_t varint = 0;
   std::string_view bytes;
 };
@@ -29,16 +29,16 @@ class Parser {
       if (!reader.ReadVarint(key)) return Fail(what, "truncated tag");
       RawField f;
       f.number = static_cast<std::uint32_t>(key >> 3);
-      f.type = static_cast<std::uint32_t>(key & 7);
+      f.wire = static_cast<std::uint32_t>(key & 7);
       if (f.number == 0 || key >> 3 > MAX_FIELD_NUMBER) return Fail(what, "invalid field number");
       bool ok = true;
-      switch (f.type) {
-        case 0: ok = reader.ReadVarint(f.varint); break;
-        case 2: ok = reader.ReadLengthDelimited(f.bytes); break;
-        default: ok = SkipField(reader, f.number, f.type, MAX_DEPTH); break;
+      switch (f.wire) {
+        case WIRE_VARINT: ok = reader.ReadVarint(f.varint); break;
+        case WIRE_LENGTH_DELIMITED: ok = reader.ReadLengthDelimited(f.bytes); break;
+        default: ok = SkipField(reader, f.number, f.wire, MAX_DEPTH); break;
       }
       if (!ok) return Fail(what, "truncated or invalid field");
-      if ((f.type == 0 || f.type == 2) && !onField(f)) return false;
+      if ((f.wire == WIRE_VARINT || f.wire == WIRE_LENGTH_DELIMITED) && !onField(f)) return false;
     }
     return true;
   }
@@ -49,19 +49,19 @@ class Parser {
   }
 
   bool Text(const RawField& f, std::string& out, const char* what) {
-    if (f.type != 2) return Fail(what, "a text field is not length-delimited");
+    if (f.wire != WIRE_LENGTH_DELIMITED) return Fail(what, "a text field is not length-delimited");
     out.assign(f.bytes);
     return true;
   }
 
   bool Int(const RawField& f, std::int32_t& out, const char* what) {
-    if (f.type != 0) return Fail(what, "an integer field is not a varint");
+    if (f.wire != WIRE_VARINT) return Fail(what, "an integer field is not a varint");
     out = static_cast<std::int32_t>(f.varint);
     return true;
   }
 
   bool Message(const RawField& f, const char* what) {
-    return f.type == 2 || Fail(what, "a message field is not length-delimited");
+    return f.wire == WIRE_LENGTH_DELIMITED || Fail(what, "a message field is not length-delimited");
   }
 
   bool ParseEnumValue(std::string_view bytes, EnumValueProto& out) {
@@ -87,7 +87,7 @@ class Parser {
   bool ParseFieldOptions(std::string_view bytes, FieldProto& out) {
     return ForEachField(bytes, "FieldOptions", [&](const RawField& f) {
       if (f.number != 2) return true;
-      if (f.type != 0) return Fail("FieldOptions", "packed is not a varint");
+      if (f.wire != WIRE_VARINT) return Fail("FieldOptions", "packed is not a varint");
       out.packed = f.varint != 0;
       return true;
     });
@@ -119,7 +119,7 @@ class Parser {
   bool ParseMessageOptions(std::string_view bytes, MessageProto& out) {
     return ForEachField(bytes, "MessageOptions", [&](const RawField& f) {
       if (f.number != 7) return true;
-      if (f.type != 0) return Fail("MessageOptions", "map_entry is not a varint");
+      if (f.wire != WIRE_VARINT) return Fail("MessageOptions", "map_entry is not a varint");
       out.mapEntry = f.varint != 0;
       return true;
     });

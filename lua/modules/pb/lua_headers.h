@@ -1,12 +1,6 @@
-// The Lua 5.1 C API for the pb module's binding files. LuaJIT is a C library
-// (its lua.hpp wraps the headers in extern "C"); the PUC Lua we embed is
-// compiled as C++, so its headers are included with C++ linkage.
+// The Lua 5.1 C API for the pb module's binding files, for both VMs we
+// embed: LuaJIT's lua.hpp and PUC Lua's both give the API C linkage (the
+// PUC library is compiled as C++ but exports its API as extern "C").
 #pragma once
 
-#if defined(TESSERA_PUC_LUA)
-#include <lauxlib.h>
-#include <lua.h>
-#include <lualib.h>
-#else
 #include <lua.hpp>
-#endif

@@ -62,9 +62,9 @@ class TableDecoder {
           cachedField = index;
         }
         if (f.IsMap()) {
-          ExpectWire(f, wire, 2, tagOffset);
+          ExpectWire(f, wire, WIRE_LENGTH_DELIMITED, tagOffset);
           MapEntry(f, reader, cache, depth);
-        } else if (wire == 2 && IsPackable(f.type)) {
+        } else if (wire == WIRE_LENGTH_DELIMITED && IsPackable(f.type)) {
           Packed(f, reader, cache, slot);
         } else {
           ExpectWire(f, wire, f.wireType, tagOffset);
@@ -141,11 +141,11 @@ class TableDecoder {
   // starts here. Only a sizing hint; 0 when the bytes do not parse.
   static int CountAhead(const FieldInfo& f, WireReader reader, std::uint64_t key, std::uint32_t wire) {
     constexpr int LIMIT = 1 << 16;
-    if (wire == 2 && IsPackable(f.type)) {
+    if (wire == WIRE_LENGTH_DELIMITED && IsPackable(f.type)) {
       std::string_view block;
       if (!reader.ReadLengthDelimited(block)) return 0;
-      if (f.wireType == 5) return static_cast<int>(std::min<std::size_t>(block.size() / 4, LIMIT));
-      if (f.wireType == 1) return static_cast<int>(std::min<std::size_t>(block.size() / 8, LIMIT));
+      if (f.wireType == WIRE_FIXED32) return static_cast<int>(std::min<std::size_t>(block.size() / 4, LIMIT));
+      if (f.wireType == WIRE_FIXED64) return static_cast<int>(std::min<std::size_t>(block.size() / 8, LIMIT));
       int count = 0;
       for (char c : block) count += (static_cast<unsigned char>(c) & 0x80) == 0;
       return std::min(count, LIMIT);

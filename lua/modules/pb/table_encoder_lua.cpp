@@ -1,6 +1,5 @@
 // Lua table -> protobuf wire format.
 #include <bit>
-#include <cmath>
 #include <limits>
 
 #include "lua/modules/pb/codec_lua.h"
@@ -93,7 +92,7 @@ class TableEncoder {
     if (count == 0) return;
     const int element = array + 1;
     if (f.packed) {
-      _writer.WriteTag(f.number, 2);
+      _writer.WriteTag(f.number, WIRE_LENGTH_DELIMITED);
       const std::size_t start = _writer.BeginBlock();
       for (std::int64_t i = 1; i <= count; ++i) {
         _path->index = i;
@@ -124,7 +123,7 @@ class TableEncoder {
     lua_pushnil(L);
     while (lua_next(L, map) != 0) {
       _path->keySlot = key;
-      _writer.WriteTag(f.number, 2);
+      _writer.WriteTag(f.number, WIRE_LENGTH_DELIMITED);
       const std::size_t start = _writer.BeginBlock();
       Value(keyField, key, lua_type(L, key), depth, false);
       Value(valueField, value, lua_type(L, value), depth, false);
@@ -143,14 +142,14 @@ class TableEncoder {
         std::size_t size = 0;
         const char* text = lua_tolstring(L, value, &size);
         if (size == 0 && skipDefault) return;
-        _writer.WriteTag(f.number, 2);
+        _writer.WriteTag(f.number, WIRE_LENGTH_DELIMITED);
         _writer.WriteBytes(text, size);
         return;
       }
       case FieldType::Message: {
         if (f.message == nullptr) Fail("message type %s is not loaded", f.typeName.c_str());
         if (luaType != LUA_TTABLE) Expected("table", value);
-        _writer.WriteTag(f.number, 2);
+        _writer.WriteTag(f.number, WIRE_LENGTH_DELIMITED);
         const std::size_t start = _writer.BeginBlock();
         Message(*f.message, value, depth + 1);
         _writer.EndBlock(start);
@@ -169,8 +168,8 @@ class TableEncoder {
 
   void WriteRaw(std::uint32_t wire, std::uint64_t bits) {
     switch (wire) {
-      case 0: _writer.WriteVarint(bits); break;
-      case 1: _writer.WriteFixed64(bits); break;
+      case WIRE_VARINT: _writer.WriteVarint(bits); break;
+      case WIRE_FIXED64: _writer.WriteFixed64(bits); break;
       default: _writer.WriteFixed32(static_cast<std::uint32_t>(bits)); break;
     }
   }

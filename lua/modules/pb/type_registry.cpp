@@ -317,11 +317,11 @@ const char* FieldTypeName(FieldType type) {
 
 std::uint32_t WireTypeOf(FieldType type) {
   switch (type) {
-    case FieldType::Double: case FieldType::Fixed64: case FieldType::Sfixed64: return 1;
-    case FieldType::Float: case FieldType::Fixed32: case FieldType::Sfixed32: return 5;
-    case FieldType::String: case FieldType::Bytes: case FieldType::Message: return 2;
-    case FieldType::Group: return 3;
-    default: return 0;
+    case FieldType::Double: case FieldType::Fixed64: case FieldType::Sfixed64: return WIRE_FIXED64;
+    case FieldType::Float: case FieldType::Fixed32: case FieldType::Sfixed32: return WIRE_FIXED32;
+    case FieldType::String: case FieldType::Bytes: case FieldType::Message: return WIRE_LENGTH_DELIMITED;
+    case FieldType::Group: return WIRE_START_GROUP;
+    default: return WIRE_VARINT;
   }
 }
 

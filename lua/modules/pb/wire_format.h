@@ -14,14 +14,13 @@
 
 namespace tessera::lua::pb {
 
-enum class WireType : std::uint8_t {
-  Varint = 0,
-  Fixed64 = 1,
-  LengthDelimited = 2,
-  StartGroup = 3,
-  EndGroup = 4,
-  Fixed32 = 5,
-};
+// Wire types: the low three bits of a field's tag.
+inline constexpr std::uint32_t WIRE_VARINT = 0;
+inline constexpr std::uint32_t WIRE_FIXED64 = 1;
+inline constexpr std::uint32_t WIRE_LENGTH_DELIMITED = 2;
+inline constexpr std::uint32_t WIRE_START_GROUP = 3;
+inline constexpr std::uint32_t WIRE_END_GROUP = 4;
+inline constexpr std::uint32_t WIRE_FIXED32 = 5;
 
 inline constexpr std::uint32_t MAX_FIELD_NUMBER = (1u << 29) - 1;
 
@@ -117,26 +116,26 @@ class WireReader {
 inline bool SkipField(WireReader& reader, std::uint32_t number, std::uint32_t type, int depthLeft) {
   std::uint64_t scratch = 0;
   switch (type) {
-    case 0: return reader.ReadVarint(scratch);
-    case 1: return reader.Skip(8);
-    case 2: {
+    case WIRE_VARINT: return reader.ReadVarint(scratch);
+    case WIRE_FIXED64: return reader.Skip(8);
+    case WIRE_LENGTH_DELIMITED: {
       std::string_view bytes;
       return reader.ReadLengthDelimited(bytes);
     }
-    case 5: return reader.Skip(4);
-    case 3: {
+    case WIRE_FIXED32: return reader.Skip(4);
+    case WIRE_START_GROUP: {
       if (depthLeft <= 0) return false;
       for (;;) {
         std::uint64_t key = 0;
         if (!reader.ReadVarint(key)) return false;
         const auto innerNumber = static_cast<std::uint32_t>(key >> 3);
         const auto innerType = static_cast<std::uint32_t>(key & 7);
-        if (innerType == 4) return key >> 3 == number;
+        if (innerType == WIRE_END_GROUP) return key >> 3 == number;
         if (innerNumber == 0 || key >> 3 > MAX_FIELD_NUMBER) return false;
         if (!SkipField(reader, innerNumber, innerType, depthLeft - 1)) return false;
       }
     }
-    default: return false;  // 4 (an end tag without a start) and 6, 7
+    default: return false;  // an end tag without a start, or the invalid 6 and 7
   }
 }
 
