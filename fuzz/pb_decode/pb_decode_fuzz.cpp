@@ -15,7 +15,16 @@
 
 namespace {
 
-lua_State* g_lua = nullptr;
+// The one Lua state of the run, closed at exit so the leak check at the end
+// sees the module's memory freed.
+struct Harness {
+  lua_State* L = nullptr;
+  ~Harness() {
+    if (L != nullptr) lua_close(L);
+  }
+};
+Harness g_harness;
+lua_State*& g_lua = g_harness.L;
 
 [[noreturn]] void Die(const char* what) {
   std::fprintf(stderr, "pb_decode_fuzz: %s: %s\n", what, g_lua ? lua_tostring(g_lua, -1) : "");
