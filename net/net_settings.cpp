@@ -37,9 +37,9 @@ NetSettingsResult ParseNetSettings(std::string_view json) {
   doc.Parse(json.data(), json.size());
   if (doc.HasParseError() || !doc.IsObject()) return {std::nullopt, "net settings: not a JSON object"};
   auto hexMember = [&](const char* name, std::size_t maxDigits) -> std::optional<std::uint64_t> {
-    auto it = doc.FindMember(name);
-    if (it == doc.MemberEnd() || !it->value.IsString()) return std::nullopt;
-    std::string_view text(it->value.GetString(), it->value.GetStringLength());
+    if (!doc.HasMember(name) || !doc[name].IsString()) return std::nullopt;
+    const rapidjson::Value& value = doc[name];
+    std::string_view text(value.GetString(), value.GetStringLength());
     if (text.size() > maxDigits) return std::nullopt;
     return ParseHex64(text);
   };
