@@ -8,6 +8,7 @@
 #include "lua/catch_except.h"
 #include "lua/lua_state.h"
 #include "lua/object_table.h"
+#include "lua/stack_guard.h"
 
 namespace tessera::lua {
 namespace {
@@ -176,6 +177,7 @@ ClassRegistry::ClassRegistry(lua_State* L, ObjectTable& objects) : L_(L), object
 ClassInfo& ClassRegistry::Open(std::type_index type, std::string_view path, void* (*fromObject)(engine::Object*)) {
   if (auto it = byType_.find(type); it != byType_.end()) return *it->second;
   lua_State* L = L_;
+  TESSERA_LUA_STACK_CHECK(L, 0);
   auto owned = std::make_unique<ClassInfo>();
   ClassInfo& cls = *owned;
   cls.path = std::string(path);
@@ -241,6 +243,7 @@ ClassInfo& ClassRegistry::Open(std::type_index type, std::string_view path, void
 }
 
 void ClassRegistry::SetBase(ClassInfo& cls, const ClassInfo& base, void* (*toBase)(void*)) {
+  TESSERA_LUA_STACK_CHECK(L_, 0);
   cls.base = &base;
   cls.toBase = toBase;
   cls.depth = base.depth + 1;
@@ -281,6 +284,7 @@ void ClassRegistry::FillMessages(const ClassInfo& cls, const char* name, MemberR
 }
 
 void ClassRegistry::Publish(const ClassInfo& cls, const char* name, bool forHandles) {
+  TESSERA_LUA_STACK_CHECK(L_, -1);
   if (forHandles) {
     lua_rawgeti(L_, LUA_REGISTRYINDEX, cls.methodsRef);
     lua_pushvalue(L_, -2);
@@ -311,6 +315,7 @@ void ClassRegistry::AddProperty(ClassInfo& cls, const char* name, std::unique_pt
                                 bool isStatic) {
   FillMessages(cls, name, *record, false);
   record->readOnlyError = "attempt to set read-only member " + cls.name + "." + name;
+  TESSERA_LUA_STACK_CHECK(L_, 0);
   lua_rawgeti(L_, LUA_REGISTRYINDEX, isStatic ? cls.staticPropsRef : cls.propsRef);
   lua_pushlightuserdata(L_, record.get());
   lua_setfield(L_, -2, name);

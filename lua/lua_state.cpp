@@ -7,6 +7,7 @@
 #include "engine/log/engine_log.h"
 #include "lua/catch_except.h"
 #include "lua/print_format.h"
+#include "lua/stack_guard.h"
 #include "lua/state_core.h"
 
 namespace tessera::lua {
@@ -263,6 +264,7 @@ std::size_t LuaState::CollectReleasedRefs() {
 }
 
 ScriptFunction LuaState::GetFunction(std::string_view dottedName) {
+  TESSERA_LUA_STACK_CHECK(L_, 0);
   const int base = lua_gettop(L_);
   lua_pushvalue(L_, LUA_GLOBALSINDEX);
   while (!dottedName.empty() && lua_istable(L_, -1)) {

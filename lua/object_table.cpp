@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "lua/class_registry.h"
+#include "lua/stack_guard.h"
 
 namespace tessera::lua {
 
@@ -79,6 +80,7 @@ ObjectTable::Entry& ObjectTable::NewSlot(lua_State* L, const ClassInfo* cls, con
 }
 
 void ObjectTable::PushEngineObject(lua_State* L, engine::Object* object) {
+  TESSERA_LUA_STACK_CHECK(L, 1);
   if (!engine::IsAlive(object)) {
     lua_pushnil(L);
     return;
@@ -102,6 +104,7 @@ void ObjectTable::PushEngineObject(lua_State* L, engine::Object* object) {
 
 void ObjectTable::PushOwned(lua_State* L, std::shared_ptr<void> owner, void* object, const ClassInfo* cls,
                             const void* key) {
+  TESSERA_LUA_STACK_CHECK(L, 1);
   if (!owner || object == nullptr) {
     lua_pushnil(L);
     return;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lua/lua_state.h"
+#include "lua/stack_guard.h"
 #include "lua/state_core.h"
 
 namespace tessera::lua {
@@ -77,6 +78,7 @@ bool ScriptFunction::Run(std::span<const ScriptArg> args, Mode mode, ScriptValue
   // used once the function is on the stack.
   const std::shared_ptr<detail::StateCore> core = core_;
   lua_State* L = core->L;
+  TESSERA_LUA_STACK_CHECK(L, 0);
   const int base = lua_gettop(L);
   if (!lua_checkstack(L, static_cast<int>(args.size()) + 4)) return false;
   lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);

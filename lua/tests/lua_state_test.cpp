@@ -85,5 +85,21 @@ TEST_F(LuaStateTest, GlobalFunctionsAreFoundByDottedName) {
   EXPECT_TRUE(errors.empty());
 }
 
+#ifndef NDEBUG
+TEST(StackGuardDeathTest, AnUnbalancedBlockAborts) {
+  LuaState state;
+  {
+    TESSERA_LUA_STACK_CHECK(state.L(), 1);
+    lua_pushnil(state.L());
+  }
+  EXPECT_DEATH(
+      {
+        TESSERA_LUA_STACK_CHECK(state.L(), 0);
+        lua_pushnil(state.L());
+      },
+      "Lua stack unbalanced");
+}
+#endif
+
 }  // namespace
 }  // namespace tessera::lua::testing
