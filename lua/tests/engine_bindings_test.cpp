@@ -42,7 +42,8 @@ TEST_F(EngineBindingsTest, ScriptsBuildAndQueryAScene) {
   EXPECT_EQ(Eval("return rawequal(engine.SceneObject.Find('Root/Kid'), child) and rawequal(root:FindChild('Kid'), child)"
                  " and rawequal(root.transform:Find('Kid').sceneObject, child) and rawequal(child.transform.parent, root.transform)"),
             "true");
-  Run("child.active = false");
+  Run("child.active = false child:DontDestroyOnLoad()");
+  EXPECT_TRUE(engine::SceneObject::Find("Root")->keptAcrossScenes()) << "the root of the tree is kept";
   EXPECT_EQ(Eval("return tostring(child.activeSelf) .. tostring(root.activeInHierarchy)"), "falsetrue");
   EXPECT_EQ(ErrorOf("child.transform.localPosition = 5"), "invalid arguments to method: Transform.localPosition");
   EXPECT_EQ(ErrorOf("child:SetActive()"), "invalid arguments to method: SceneObject.SetActive");
