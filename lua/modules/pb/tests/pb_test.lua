@@ -388,8 +388,9 @@ function T.introspection()
 end
 
 -- The fuzz target's mapping from input to call: the first byte picks the
--- type, the rest is the message. Returns normally when pb.decode either
--- succeeds or raises a pb.decode error.
+-- type, the rest is the message. Returns normally when pb.decode raises a
+-- pb.decode error, or succeeds with a table that encodes to bytes decoding
+-- to the same table.
 local FUZZ_TYPES = { "pbtest.Scalars", "pbtest.Repeated", "pbtest.Maps", "pbtest.Choice", "pbtest.Node", "pbtest.Outer",
   "legacy.Legacy", "pbtest.Sparse" }
 
@@ -400,8 +401,12 @@ function T.decode_any(input)
   end
   if #input == 0 then return end
   local type_name = FUZZ_TYPES[input:byte(1) % #FUZZ_TYPES + 1]
-  local ok, err = pcall(pb.decode, type_name, input:sub(2))
-  if not ok and not string.find(err, "pb.decode(", 1, true) then error(err, 0) end
+  local ok, decoded = pcall(pb.decode, type_name, input:sub(2))
+  if not ok then
+    if not string.find(decoded, "pb.decode(", 1, true) then error(decoded, 0) end
+    return
+  end
+  deep_equal(pb.decode(type_name, pb.encode(type_name, decoded)), decoded, type_name .. " round trip")
 end
 
 return T
