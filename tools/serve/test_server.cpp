@@ -136,7 +136,11 @@ struct TestServer::Impl {
 
   void Record(const httplib::Request& req, const std::optional<Fault>& fault, bool withBody) {
     RequestRecord record{req.method, req.path, req.target, {}, {}, req.remote_addr, fault ? fault->ToString() : ""};
-    for (const auto& [key, value] : req.headers) record.headers.emplace_back(key, value);
+    for (const auto& [key, value] : req.headers) {
+      // cpp-httplib adds the socket's addresses as pseudo headers.
+      if (key == "REMOTE_ADDR" || key == "REMOTE_PORT" || key == "LOCAL_ADDR" || key == "LOCAL_PORT") continue;
+      record.headers.emplace_back(key, value);
+    }
     if (withBody) record.body = req.body.substr(0, kMaxLoggedBody);
     std::lock_guard lock(mutex);
     log.push_back(std::move(record));

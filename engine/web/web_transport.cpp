@@ -1,0 +1,324 @@
+#include "engine/web/web_transport.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "engine/engine.h"
+#include "engine/log/engine_log.h"
+#include "engine/web/web_request.h"
+
+namespace tessera::engine {
+namespace {
+
+std::unique_ptr<WebTransport>& Current() {
+  static std::unique_ptr<WebTransport> transport;
+  return transport;
+}
+std::mutex& CurrentMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+HeaderList ToList(const std::vector<std::string>& lines) {
+  curl_slist* list = nullptr;
+  for (const auto& line : lines) {
+    curl_slist* grown = curl_slist_append(list, line.c_str());
+    if (!grown) break;
+    list = grown;
+  }
+  return HeaderList(list);
+}
+
+std::string Trim(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return std::string(text);
+}
+
+}  // namespace
+
+struct WebTransport::Multi {
+  CURLM* handle = curl_multi_init();
+  ~Multi() { curl_multi_cleanup(handle); }
+};
+
+// One running transfer. Owned by the transport; the callbacks below run on
+// the transport thread only.
+struct WebTransport::Transfer {
+  uint64_t id = 0;
+  WebTransport* transport = nullptr;
+  std::shared_ptr<WebRequest> request;
+  EasyHandle easy;
+  HeaderList headers;
+  HeaderList resolve;
+  std::vector<uint8_t> upload;  // the POST body, alive for the whole transfer
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  WebRequest::Result result;
+  std::string statusLine;
+  size_t maxBytes = 0;
+  bool tooLarge = false;
+  bool statusIsError = false;
+  curl_off_t lastDown = -1;
+  curl_off_t lastUp = -1;
+
+  static size_t OnBody(char* data, size_t size, size_t count, void* self) {
+    auto* t = static_cast<Transfer*>(self);
+    size_t n = size * count;
+    if (t->result.body.size() + n > t->maxBytes) {
+      t->tooLarge = true;
+      return 0;  // makes libcurl fail the transfer
+    }
+    t->result.body.insert(t->result.body.end(), data, data + n);
+    return n;
+  }
+
+  static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
+    auto* t = static_cast<Transfer*>(self);
+    size_t n = size * count;
+    std::string_view line(data, n);
+    if (line.starts_with("HTTP/")) {
+      // A new response (after a redirect or "100 Continue"): start over.
+      t->statusLine = Trim(line);
+      t->result.headers.clear();
+    } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
+      t->result.headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+    }
+    return n;
+  }
+
+  static int OnProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
+    auto* t = static_cast<Transfer*>(self);
+    if (dlNow == t->lastDown && ulNow == t->lastUp) return 0;
+    t->lastDown = dlNow;
+    t->lastUp = ulNow;
+    // Below 1 until the request is done: 1 means finished.
+    float down = dlTotal > 0 ? static_cast<float>(std::min(0.999, double(dlNow) / double(dlTotal))) : 0.0f;
+    float up = ulTotal > 0 ? static_cast<float>(std::min(1.0, double(ulNow) / double(ulTotal))) : 0.0f;
+    t->request->SetTransferProgress(down, up, static_cast<uint64_t>(std::max<curl_off_t>(dlNow, 0)));
+    t->transport->Bump();
+    return 0;
+  }
+
+  // "404 Not Found" from "HTTP/1.1 404 Not Found" (HTTP/2 has no reason text).
+  std::string StatusText(long code) const {
+    std::string text = std::to_string(code);
+    size_t first = statusLine.find(' ');
+    size_t second = first == std::string::npos ? std::string::npos : statusLine.find(' ', first + 1);
+    if (second != std::string::npos && second + 1 < statusLine.size()) text += statusLine.substr(second);
+    return text;
+  }
+
+  void Complete(CURLcode code) {
+    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &result.responseCode);
+    if (tooLarge) {
+      result.error = "response larger than " + std::to_string(maxBytes) + " bytes";
+    } else if (code != CURLE_OK) {
+      result.error = errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(code));
+    } else if (statusIsError && result.responseCode >= 400) {
+      result.error = StatusText(result.responseCode);
+    }
+  }
+};
+
+WebTransport* WebTransport::Instance() {
+  Engine* engine = Engine::TryCurrent();
+  if (!engine) return nullptr;
+  std::lock_guard lock(CurrentMutex());
+  auto& transport = Current();
+  if (!transport) {
+    transport = std::make_unique<WebTransport>(engine->mainThread());
+    Engine::AddResetHook("engine.web", [] {
+      std::unique_ptr<WebTransport> ending;
+      {
+        std::lock_guard lock(CurrentMutex());
+        ending = std::move(Current());
+      }
+    });
+  }
+  return transport.get();
+}
+
+template <class T>
+T WebTransport::Read(T WebTransport::*field) {
+  std::lock_guard lock(CurrentMutex());
+  WebTransport* t = Current().get();
+  if (!t) return T{};
+  std::lock_guard inner(t->mutex_);
+  return t->*field;
+}
+
+size_t WebTransport::InFlight() { return Read(&WebTransport::inFlight_); }
+uint64_t WebTransport::ActivityCount() { return Read(&WebTransport::activity_); }
+
+bool WebTransport::WaitForActivity(uint64_t seen, std::chrono::milliseconds timeout) {
+  std::unique_lock outer(CurrentMutex());
+  WebTransport* t = Current().get();
+  if (!t) return false;
+  // The transport cannot go away while this waits: only the main thread
+  // destroys it, and the main thread is the one waiting here.
+  outer.unlock();
+  std::unique_lock lock(t->mutex_);
+  return t->activityChanged_.wait_for(lock, timeout, [&] { return t->activity_ != seen; });
+}
+
+WebTransport::WebTransport(MainThreadQueue& mainThread) : mainThread_(mainThread) {
+  GlobalInit();
+  multi_ = std::make_unique<Multi>();
+  thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+}
+
+WebTransport::~WebTransport() {
+  thread_.request_stop();
+  curl_multi_wakeup(multi_->handle);
+  thread_.join();
+}
+
+void WebTransport::Bump() {
+  {
+    std::lock_guard lock(mutex_);
+    ++activity_;
+  }
+  activityChanged_.notify_all();
+}
+
+uint64_t WebTransport::Start(std::shared_ptr<WebRequest> request) {
+  auto t = std::make_unique<Transfer>();
+  t->transport = this;
+  t->easy.reset(curl_easy_init());
+  CURL* e = t->easy.get();
+  const WebRequestOptions& o = request->options_;
+  t->maxBytes = o.maxResponseBytes;
+  t->statusIsError = o.httpStatusIsError;
+
+  std::vector<std::string> lines;
+  for (const auto& [name, value] : request->headers_) lines.push_back(value.empty() ? name + ":" : name + ": " + value);
+  t->headers = ToList(lines);
+  t->resolve = ToList(request->resolve_);
+
+  curl_easy_setopt(e, CURLOPT_URL, request->url_.c_str());
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers.get());
+  if (t->resolve) curl_easy_setopt(e, CURLOPT_RESOLVE, t->resolve.get());
+  if (request->method_ == "POST") {
+    t->upload = request->body_;
+    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->upload.data());
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->upload.size()));
+  }
+  if (o.lowSpeedLimit > 0 && o.lowSpeedSeconds > 0) {
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, o.lowSpeedLimit);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, o.lowSpeedSeconds);
+  }
+  if (o.timeoutMs > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, o.timeoutMs);
+  if (o.connectTimeoutMs > 0) curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, o.connectTimeoutMs);
+  if (o.freshConnection) {
+    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+  }
+  if (!o.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, o.caFile.c_str());
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
+  curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+  t->request = std::move(request);
+
+  uint64_t id;
+  {
+    std::lock_guard lock(mutex_);
+    id = t->id = nextId_++;
+    ++inFlight_;
+    toStart_.push_back(std::move(t));
+  }
+  curl_multi_wakeup(multi_->handle);
+  return id;
+}
+
+void WebTransport::Cancel(uint64_t id) {
+  {
+    std::lock_guard lock(mutex_);
+    toCancel_.push_back(id);
+  }
+  curl_multi_wakeup(multi_->handle);
+}
+
+void WebTransport::Run(std::stop_token stop) {
+  CURLM* multi = multi_->handle;
+  std::unordered_map<uint64_t, std::unique_ptr<Transfer>> running;
+  auto drop = [&](uint64_t id) {
+    auto it = running.find(id);
+    if (it == running.end()) return;
+    curl_multi_remove_handle(multi, it->second->easy.get());
+    running.erase(it);
+    std::lock_guard lock(mutex_);
+    --inFlight_;
+  };
+
+  while (!stop.stop_requested()) {
+    std::vector<std::unique_ptr<Transfer>> starting;
+    std::vector<uint64_t> cancelling;
+    {
+      std::lock_guard lock(mutex_);
+      starting.swap(toStart_);
+      cancelling.swap(toCancel_);
+    }
+    for (auto& t : starting) {
+      CURLMcode added = curl_multi_add_handle(multi, t->easy.get());
+      if (added != CURLM_OK) {
+        t->result.error = curl_multi_strerror(added);
+        std::shared_ptr<WebRequest> request = t->request;
+        mainThread_.Post([request, result = std::move(t->result)]() mutable { request->Finish(std::move(result)); });
+        std::lock_guard lock(mutex_);
+        --inFlight_;
+        continue;
+      }
+      running.emplace(t->id, std::move(t));
+    }
+    for (uint64_t id : cancelling) drop(id);
+
+    int stillRunning = 0;
+    curl_multi_perform(multi, &stillRunning);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      Transfer* t = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+      t->Complete(msg->data.result);
+      std::shared_ptr<WebRequest> request = t->request;
+      mainThread_.Post([request, result = std::move(t->result)]() mutable { request->Finish(std::move(result)); });
+      drop(t->id);
+      Bump();
+    }
+    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+  }
+  for (auto& [id, t] : running) curl_multi_remove_handle(multi, t->easy.get());
+}
+
+}  // namespace tessera::engine

@@ -1,0 +1,76 @@
+#pragma once
+// WebTransport: the one thread that runs every WebRequest's transfer with
+// libcurl's multi interface, so transfers never block a frame.
+//
+// The transport of an engine starts with its first request and is shut down
+// (transfers dropped, thread joined) when that engine is destroyed. Ended
+// transfers are posted to the engine's main-thread queue, which the engine
+// drains at the start of each frame; the transport itself never touches a
+// request's results.
+//
+// Threads: Start and Cancel are called on the main thread (by WebRequest);
+// the static queries may be called from any thread.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tessera::engine {
+
+class MainThreadQueue;
+class WebRequest;
+
+class WebTransport {
+ public:
+  // The current engine's transport, started on first use (main thread).
+  // Null without an engine.
+  static WebTransport* Instance();
+
+  // Transfers started and not yet ended (0 without a transport).
+  static size_t InFlight();
+  // Counts transport events: bytes moved, transfers ended. Code that drives
+  // frames by hand (tests, the headless player) waits on it instead of
+  // sleeping; see StepUntil in step_until.h.
+  static uint64_t ActivityCount();
+  // Blocks until ActivityCount() differs from `seen` or `timeout` passes;
+  // true when it changed.
+  static bool WaitForActivity(uint64_t seen, std::chrono::milliseconds timeout);
+
+  explicit WebTransport(MainThreadQueue& mainThread);
+  ~WebTransport();
+  WebTransport(const WebTransport&) = delete;
+  WebTransport& operator=(const WebTransport&) = delete;
+
+  // Queues the transfer of `request`; returns its id.
+  uint64_t Start(std::shared_ptr<WebRequest> request);
+  // Drops the transfer with that id if it still runs; nothing is posted for it.
+  void Cancel(uint64_t id);
+
+ private:
+  struct Transfer;
+  struct Multi;
+  void Run(std::stop_token stop);
+  void Bump();  // one more activity
+  // A field of the current transport, read under its lock (zero without one).
+  template <class T>
+  static T Read(T WebTransport::*field);
+
+  MainThreadQueue& mainThread_;
+  std::unique_ptr<Multi> multi_;
+
+  std::mutex mutex_;  // guards the command lists and the activity count
+  std::condition_variable activityChanged_;
+  uint64_t activity_ = 0;
+  size_t inFlight_ = 0;
+  uint64_t nextId_ = 1;
+  std::vector<std::unique_ptr<Transfer>> toStart_;
+  std::vector<uint64_t> toCancel_;
+
+  std::jthread thread_;  // last: stops before the members above go away
+};
+
+}  // namespace tessera::engine
