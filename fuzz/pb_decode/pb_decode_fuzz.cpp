@@ -26,6 +26,16 @@ struct Harness {
 Harness g_harness;
 lua_State*& g_lua = g_harness.L;
 
+// Lua's memory from malloc, so the leak checker sees the pointers the module
+// keeps inside Lua objects (LuaJIT's own allocator maps memory it cannot scan).
+void* Allocate(void*, void* block, std::size_t, std::size_t size) {
+  if (size == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  return std::realloc(block, size);
+}
+
 [[noreturn]] void Die(const char* what) {
   std::fprintf(stderr, "pb_decode_fuzz: %s: %s\n", what, g_lua ? lua_tostring(g_lua, -1) : "");
   std::abort();
@@ -34,7 +44,7 @@ lua_State*& g_lua = g_harness.L;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_lua = luaL_newstate();
+  g_lua = lua_newstate(Allocate, nullptr);
   if (g_lua == nullptr) Die("no Lua state");
   luaL_openlibs(g_lua);
   lua_pushcfunction(g_lua, luaopen_pb);
@@ -46,6 +56,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (luaL_loadfile(g_lua, PB_FUZZ_SCRIPT) != 0 || lua_pcall(g_lua, 0, 1, 0) != 0) Die("test script");
   lua_getfield(g_lua, -1, "decode_any");
   lua_replace(g_lua, -2);  // keep decode_any at stack slot 1
+  // An empty input only loads the schema: done here, outside any fuzz run.
+  lua_pushvalue(g_lua, 1);
+  lua_pushliteral(g_lua, "");
+  if (lua_pcall(g_lua, 1, 0, 0) != 0) Die("schema");
   return 0;
 }
 

@@ -14,7 +14,11 @@
 //       Raise a Lua error on an unknown type, a value of the wrong Lua type,
 //       a missing required field, malformed bytes or nesting deeper than 100.
 //   pb.types()                 -> sorted array of loaded message type names
-//   pb.fields(typeName)        -> array of field descriptions, or nil
+//   pb.fields(typeName)        -> array of field descriptions, or nil; each
+//                                 {name, number, type ("int32", "message",
+//                                 "map", ...), label ("optional", "required",
+//                                 "repeated"), typeName?, oneof?, packed?,
+//                                 default? (as written in the schema)}
 //   pb.enum(enumName, value)   -> number for a value name, name for a number,
 //                                 nil when unknown
 //
@@ -22,7 +26,8 @@
 // leading ".". Value mapping:
 //   - Integers of every width are Lua numbers (doubles): 64-bit values are
 //     exact only up to 2^53 in magnitude. Encoding requires an integral
-//     number within the field type's range.
+//     number within the field type's range; 2^63 and 2^64, which the int64
+//     and uint64 maxima decode to, encode back as those maxima.
 //   - float/double are numbers, bool is a boolean, string/bytes are strings
 //     (strings are not checked for UTF-8).
 //   - Enums are encoded from a value name or a number (any int32) and decoded
@@ -33,7 +38,9 @@
 //     last in the oneof is encoded. Decoding keeps the member that came last
 //     on the wire and only sets that one.
 //   - Encoding writes fields in field-number order; a proto3 plain scalar
-//     equal to zero/false/"" (or enum value 0) is not written.
+//     equal to zero/false/"" (or enum value 0) is not written, while proto2
+//     fields, oneof members and proto3 `optional` fields are written
+//     whenever they are set.
 //   - Decoding fills every absent field outside a oneof: scalars get their
 //     proto2 [default=...] or else 0, false, "" or the enum's first value;
 //     repeated and map fields get an empty table; absent message fields stay
