@@ -1,0 +1,16 @@
+#include "boot/bindings/framework_bindings.h"
+
+#include "boot/utils/utils_lua.h"
+#include "lua/engine_bindings/engine_bindings.h"
+#include "lua/lua_state.h"
+#include "timing/script_clock_lua.h"
+
+namespace tessera {
+
+void RegisterFrameworkBindings(lua::LuaState& state) {
+  lua::RegisterEngineBindings(state);
+  RegisterUtils(state);
+  RegisterScriptClock(state);
+}
+
+}  // namespace tessera

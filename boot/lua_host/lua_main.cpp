@@ -1,0 +1,160 @@
+#include "boot/lua_host/lua_main.h"
+
+#include "boot/bindings/framework_bindings.h"
+#include "boot/logging/crasheye.h"
+#include "boot/logging/game_debug.h"
+#include "boot/lua_host/script_entry.h"
+#include "engine/engine.h"
+#include "engine/log/engine_log.h"
+#include "lua/folder_script_reader.h"
+#include "lua/lua_state.h"
+#include "lua/modules/pb/pb_lua.h"
+#include "net/tcp_parser.h"
+#include "timing/update_manager.h"
+
+namespace tessera {
+namespace {
+
+LuaMain* instance = nullptr;
+std::string scriptFolder;
+
+void EnsureResetHook() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  engine::Engine::AddResetHook("LuaMain", [] {
+    instance = nullptr;
+    scriptFolder.clear();
+  });
+}
+
+// Script errors end the step they happen in; the engine logs them with the
+// Lua traceback as their stack.
+[[noreturn]] void RethrowWithTraceback(const lua::LuaError& e) {
+  throw engine::TracedError(e.what(), e.traceback());
+}
+
+}  // namespace
+
+LuaMain::LuaMain() = default;
+LuaMain::~LuaMain() = default;
+
+LuaMain* LuaMain::Instance() { return instance; }
+
+void LuaMain::SetScriptFolder(std::string folder) {
+  EnsureResetHook();
+  scriptFolder = std::move(folder);
+}
+
+void LuaMain::Awake() {
+  EnsureResetHook();
+  instance = this;  // 1
+  try {
+    CreateServices();  // 2-13
+    OpenState();       // 14-16
+    RunMain();         // 17
+  } catch (const lua::LuaError& e) {
+    startError_ = e.what();
+    RethrowWithTraceback(e);
+  } catch (const std::exception& e) {
+    startError_ = e.what();
+    throw;
+  }
+  CodeHandler::Run();  // 18
+}
+
+void LuaMain::CreateServices() {
+  // 2. Crash-report context: application version and device facts (platform facade).
+  // 3. Touch-gesture bridge: arrives with the input layer.
+  // 4. Tweening library (recycling off, safe mode on, errors only): arrives with the tween runtime.
+  TcpParser::InitKeyMap();  // 5
+  // 6. Store bridge (store purchases are not specified further).
+  // 7. NetworkManager::CreateInstance(): arrives with the TCP client.
+  // 8. WWWRequest::CreateInstance(): arrives with the simple downloads.
+  // 9. AstarPathManager::CreateInstance(): arrives with the path service.
+  // 10. AudioRecord::CreateInstance(): arrives with voice recording.
+  // 11. HotkeyHandler and GameEventHandler: arrive with the input layer and global events.
+  // 12. PayManager (store purchases are not specified further).
+  // 13. PlatformAPI::Init() and SPSDK::Setup(): arrive with the platform facade.
+}
+
+void LuaMain::OpenState() {
+  luaState_ = std::make_unique<lua::LuaState>();  // 14
+  luaState_->SetErrorSink([](std::string_view msg, std::string_view trace) { GameDebug::LogLuaError(msg, trace); });
+  luaState_->SetPrintSink([](std::string_view line) { GameDebug::Log(line); });
+  luaState_->OpenNativeModules(luaopen_pb);  // 15
+  RegisterFrameworkBindings(*luaState_);     // 16
+  if (!scriptFolder.empty()) {
+    luaState_->SetScriptReader(std::make_shared<lua::FolderScriptReader>(scriptFolder));
+  }
+  // Package mode (the "script" file in the data folder) arrives with the script package.
+}
+
+void LuaMain::RunMain() {
+  ScriptEntry entry = RunMainChunk(*luaState_);
+  luaStart_ = std::make_unique<lua::ScriptFunction>(std::move(entry.start));
+  luaUpdate_ = std::make_unique<lua::ScriptFunction>(std::move(entry.update));
+  luaLateUpdate_ = std::make_unique<lua::ScriptFunction>(std::move(entry.lateupdate));
+}
+
+void LuaMain::Start() {
+  if (!luaState_ || !startError_.empty()) return;
+  GameDebug::SetLogLevel(GameDebug::LEVEL_LOG);
+  if (luaStart_ && *luaStart_) {
+    try {
+      luaStart_->CallOrThrow();
+    } catch (const lua::LuaError& e) {
+      RethrowWithTraceback(e);  // initDone stays false
+    }
+    luaStart_->Dispose();
+  }
+  initDone_ = true;
+}
+
+void LuaMain::Update() {
+  if (!initDone_) return;
+  // 1. Hotkeys: arrive with the input layer.
+  // 2. NetworkManager::Instance()->CallUpdate(): arrives with the TCP client.
+  GameDebug::CallUpdate();  // 3
+  // 4. Cloud-upload results: arrive with cloud files.
+  // 5. Resource facade's atlas release: arrives with asset loading.
+  if (luaUpdate_ && *luaUpdate_) {
+    try {
+      luaUpdate_->CallOrThrow(engine::Engine::Current().time().deltaTime());  // 6
+    } catch (const lua::LuaError& e) {
+      RethrowWithTraceback(e);  // skips this frame's collection
+    }
+  }
+  luaState_->CollectReleasedRefs();  // 7
+}
+
+void LuaMain::LateUpdate() {
+  if (!initDone_) return;
+  // 1. Map2DCamera follows its target and the current map streams its tiles: arrives with maps.
+  // 2. Hud::CallUpdateAll(): arrives with HUD labels.
+  UpdateManager::CallLateUpdate();  // 3
+  if (luaLateUpdate_ && *luaLateUpdate_) {
+    try {
+      luaLateUpdate_->CallOrThrow(engine::Engine::Current().time().deltaTime());  // 4
+    } catch (const lua::LuaError& e) {
+      RethrowWithTraceback(e);
+    }
+  }
+}
+
+void LuaMain::OnApplicationPause(bool /*paused*/) {
+  // Analytics (TalkingData) shut down on pause and set up on resume: arrives with analytics.
+}
+
+void LuaMain::OnDestroy() {
+  luaStart_.reset();
+  luaUpdate_.reset();
+  luaLateUpdate_.reset();
+  luaState_.reset();
+  // Touch gestures, platform facade, voice recorder and hotkeys release here as they arrive;
+  // then analytics shuts down.
+  GameDebug::Release();
+  if (instance == this) instance = nullptr;
+}
+
+}  // namespace tessera

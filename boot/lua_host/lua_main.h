@@ -1,0 +1,63 @@
+#pragma once
+// The Lua host: the component that owns the process's only Lua state, runs
+// the script `main`, and drives the game once per frame. The launcher adds
+// it by type name to the "GameRoot" object; the player's development mode
+// adds it directly over a folder of loose scripts.
+
+#include <memory>
+#include <string>
+
+#include "engine/scene/component.h"
+
+namespace tessera {
+
+namespace lua {
+class LuaState;
+class ScriptFunction;
+class ScriptReader;
+}  // namespace lua
+
+class LuaMain : public engine::Component {
+ public:
+  LuaMain();
+  ~LuaMain() override;
+
+  // The running host, or nullptr.
+  static LuaMain* Instance();
+  lua::LuaState* luaState() const { return luaState_.get(); }
+  bool initDone() const { return initDone_; }
+  // Why the creation step stopped (for example, no `main`); empty after a good start.
+  const std::string& startError() const { return startError_; }
+
+  // Development mode: read loose scripts from `folder` instead of the
+  // script package. Applies to hosts created afterwards; empty restores the
+  // package reader.
+  static void SetScriptFolder(std::string folder);
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void LateUpdate() override;
+  void OnApplicationPause(bool paused) override;
+  void OnDestroy() override;
+
+ private:
+  void CreateServices();
+  void OpenState();
+  void RunMain();
+
+  std::unique_ptr<lua::LuaState> luaState_;
+  std::unique_ptr<lua::ScriptFunction> luaStart_;
+  std::unique_ptr<lua::ScriptFunction> luaUpdate_;
+  std::unique_ptr<lua::ScriptFunction> luaLateUpdate_;
+  bool initDone_ = false;
+  std::string startError_;
+};
+
+// `CodeHandler.Run`: the hook where generated start-up code goes; it does nothing.
+class CodeHandler {
+ public:
+  static void Run() {}
+};
+
+}  // namespace tessera

@@ -1,0 +1,184 @@
+#include "boot/lua_host/lua_main.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "boot/logging/game_debug.h"
+#include "engine/engine.h"
+#include "engine/log/engine_log.h"
+
+using namespace tessera;
+using engine::EngineLog;
+using engine::LogKind;
+namespace fs = std::filesystem;
+
+namespace {
+
+class LuaMainTest : public ::testing::Test {
+ protected:
+  LuaMainTest()
+      : scripts(fs::temp_directory_path() / ("tessera-host-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    fs::remove_all(scripts);
+    fs::create_directories(scripts);
+    hook = EngineLog::AddHook([this](std::string_view m, std::string_view stack, LogKind k) {
+      log.push_back({k, std::string(m), std::string(stack)});
+    });
+  }
+  ~LuaMainTest() override {
+    EngineLog::RemoveHook(hook);
+    eng.reset();
+    fs::remove_all(scripts);
+  }
+
+  void Script(const std::string& name, const std::string& text) {
+    fs::create_directories((scripts / name).parent_path());
+    std::ofstream(scripts / name) << text;
+  }
+
+  LuaMain* StartHost() {
+    eng = std::make_unique<engine::Engine>();
+    LuaMain::SetScriptFolder(scripts.string());
+    auto* root = engine::SceneObject::Create("GameRoot");
+    root->DontDestroyOnLoad();
+    return root->AddComponent<LuaMain>();
+  }
+
+  // Lines the scripts printed, in order.
+  std::vector<std::string> Printed() const {
+    std::vector<std::string> lines;
+    for (const auto& e : log) {
+      if (e.kind == LogKind::Log) lines.push_back(e.message);
+    }
+    return lines;
+  }
+  std::vector<std::string> Exceptions() const {
+    std::vector<std::string> found;
+    for (const auto& e : log) {
+      if (e.kind == LogKind::Exception) found.push_back(e.message);
+    }
+    return found;
+  }
+
+  struct Entry {
+    LogKind kind;
+    std::string message;
+    std::string stack;
+  };
+  fs::path scripts;
+  std::unique_ptr<engine::Engine> eng;
+  EngineLog::HookId hook;
+  std::vector<Entry> log;
+};
+
+TEST_F(LuaMainTest, RunsMainThenStartUpdateAndLateUpdateWithTheFrameTime) {
+  Script("main.lua", R"(
+    local helper = require "game.helper"
+    print("main ran", helper.name, nil, true, 1.5)
+    return {
+      start = function() print("start") end,
+      update = function(dt) print("update", dt) end,
+      lateupdate = function(dt) print("lateupdate", dt) end,
+    })");
+  Script("game/helper.lua", "return {name = 'helper'}");
+  LuaMain* host = StartHost();
+  ASSERT_EQ(host->startError(), "");
+  EXPECT_EQ(LuaMain::Instance(), host);
+  EXPECT_FALSE(host->initDone());
+  eng->Step(0.25f);
+  eng->Step(0.5f);
+  EXPECT_TRUE(host->initDone());
+  EXPECT_EQ(Printed(), (std::vector<std::string>{"main ran    helper    nil    true    1.5", "start", "update    0.25",
+                                                 "lateupdate    0.25", "update    0.5", "lateupdate    0.5"}));
+}
+
+TEST_F(LuaMainTest, MembersThatAreNotFunctionsAreSkipped) {
+  Script("main.lua", R"(
+    return { update = 42, lateupdate = function() print("late") end })");
+  LuaMain* host = StartHost();
+  eng->Step(0.1f);
+  EXPECT_TRUE(host->initDone());
+  EXPECT_EQ(Printed(), (std::vector<std::string>{"late"}));
+  EXPECT_TRUE(Exceptions().empty());
+}
+
+TEST_F(LuaMainTest, AnUpdateErrorIsLoggedWithItsTracebackAndTheNextFrameRunsAgain) {
+  Script("main.lua", R"(
+    local n = 0
+    return { update = function()
+      n = n + 1
+      print("frame", n)
+      if n == 1 then error("first frame fails") end
+    end })");
+  StartHost();
+  eng->Step(0.1f);
+  eng->Step(0.1f);
+  EXPECT_EQ(Printed().front(), "frame    1");
+  EXPECT_EQ(Printed().back(), "frame    2");
+  auto exceptions = Exceptions();
+  ASSERT_EQ(exceptions.size(), 1u);
+  EXPECT_NE(exceptions[0].find("first frame fails"), std::string::npos) << exceptions[0];
+  auto it = std::find_if(log.begin(), log.end(), [](const Entry& e) { return e.kind == LogKind::Exception; });
+  EXPECT_NE(it->stack.find("stack traceback"), std::string::npos) << it->stack;
+}
+
+TEST_F(LuaMainTest, AStartErrorLeavesTheGameStopped) {
+  Script("main.lua", R"(
+    return { start = function() error("cannot start") end,
+             update = function() print("should not run") end })");
+  LuaMain* host = StartHost();
+  eng->Step(0.1f);
+  eng->Step(0.1f);
+  EXPECT_FALSE(host->initDone());
+  EXPECT_EQ(Exceptions().size(), 1u);
+  for (const auto& line : Printed()) EXPECT_NE(line, "should not run");
+}
+
+TEST_F(LuaMainTest, MainMustExistAndReturnATable) {
+  struct Case {
+    const char* main;  // nullptr: no main.lua
+    const char* error;
+  } cases[] = {
+      {nullptr, "cannot open main: No such file or directory"},
+      {"return 7", "main must return a table (it returned number)"},
+      {"local x = 1", "main must return a table (it returned nothing)"},
+      {"syntax error here", "main"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(scripts / "main.lua");
+    if (c.main) Script("main.lua", c.main);
+    LuaMain* host = StartHost();
+    EXPECT_NE(host->startError().find(c.error), std::string::npos) << host->startError();
+    eng->Step(0.1f);
+    EXPECT_FALSE(host->initDone());
+    eng.reset();
+  }
+}
+
+TEST_F(LuaMainTest, FirstRunRaisesTheLogLevelToVerbose) {
+  Script("main.lua", "return { start = function() print('started') end }");
+  StartHost();
+  GameDebug::Init(false);
+  EXPECT_EQ(GameDebug::logLevel(), GameDebug::LEVEL_ERROR);
+  eng->Step(0.1f);
+  EXPECT_EQ(GameDebug::logLevel(), GameDebug::LEVEL_LOG);
+  EXPECT_EQ(Printed().back(), "started");
+}
+
+TEST_F(LuaMainTest, UtilsReportsHandlesAndVersions) {
+  Script("main.lua", R"(
+    print(Utils.GetAppVersion())
+    print(#Utils.NewGuid(), Utils.NewGuid() ~= Utils.NewGuid())
+    local ok, err = pcall(Utils.SetLogLevel)
+    print(err)
+    return {})");
+  StartHost();
+  EXPECT_EQ(Printed(), (std::vector<std::string>{"1    0    0", "36    true",
+                                                 "invalid arguments to method: Utils.SetLogLevel"}));
+}
+
+}  // namespace

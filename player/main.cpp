@@ -1,0 +1,92 @@
+// tessera-player: the desktop development player. Headless: the engine's log
+// is mirrored to stdout, one message per line.
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "boot/framework_components.h"
+#include "boot/lua_host/lua_main.h"
+#include "engine/engine.h"
+#include "engine/log/engine_log.h"
+#include "player/player_options.h"
+
+namespace {
+
+using namespace tessera;
+using Clock = std::chrono::steady_clock;
+
+void MirrorLogToStdout(std::string_view message, std::string_view, engine::LogKind) {
+  std::fwrite(message.data(), 1, message.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+// Starts the Lua host on loose scripts; false (with the reason on stderr)
+// when it cannot start.
+bool StartScriptHost(const player::PlayerOptions& options) {
+  LuaMain::SetScriptFolder(options.scriptsFolder);
+  auto* root = engine::SceneObject::Create("GameRoot");
+  root->DontDestroyOnLoad();
+  auto* host = dynamic_cast<LuaMain*>(root->AddComponent("LuaMain"));
+  if (!host || !host->startError().empty()) {
+    std::cerr << "tessera-player: the Lua host cannot start: " << (host ? host->startError() : "LuaMain is not registered")
+              << "\n";
+    return false;
+  }
+  return true;
+}
+
+int Run(const player::PlayerOptions& options) {
+  std::error_code ec;
+  std::filesystem::create_directories(options.dataFolder, ec);
+  if (ec) {
+    std::cerr << "tessera-player: cannot create the data folder " << options.dataFolder << ": " << ec.message() << "\n";
+    return 2;
+  }
+  auto hook = engine::EngineLog::AddHook(MirrorLogToStdout);
+  int status = 0;
+  {
+    engine::Engine eng{{.dataFolder = options.dataFolder, .packageFolder = options.packageFolder}};
+    RegisterFrameworkComponents(eng.components());
+    if (options.scriptsFolder.empty()) {
+      std::cerr << "tessera-player: nothing to run yet: give --scripts DIR\n";
+      status = 2;
+    } else if (!StartScriptHost(options)) {
+      status = 1;
+    } else {
+      const auto frameLength = options.fps > 0 ? std::chrono::duration<double>(1.0 / options.fps)
+                                               : std::chrono::duration<double>(0);
+      auto last = Clock::now();
+      auto next = last;
+      for (int frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
+        float dt;
+        if (options.fps > 0) {
+          next += std::chrono::duration_cast<Clock::duration>(frameLength);
+          std::this_thread::sleep_until(next);
+          dt = static_cast<float>(frameLength.count());
+        } else {
+          auto now = Clock::now();
+          dt = std::chrono::duration<float>(now - last).count();
+          last = now;
+        }
+        eng.Step(dt);
+        if (eng.application().quitRequested()) break;
+      }
+    }
+  }
+  engine::EngineLog::RemoveHook(hook);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int exitCode = 0;
+  auto options = player::ParseOptions(argc, argv, exitCode);
+  if (!options) return exitCode;
+  return Run(*options);
+}

@@ -1,0 +1,33 @@
+#include "player/player_options.h"
+
+#include <CLI/CLI.hpp>
+
+namespace tessera::player {
+
+std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) {
+  PlayerOptions options;
+  CLI::App app{"tessera-player: runs a Tessera game on the desktop, headless by default."};
+  app.add_option("--package", options.packageFolder,
+                 "The installed package: built-in resources, resource configuration, settings.")
+      ->check(CLI::ExistingDirectory);
+  app.add_option("--data", options.dataFolder,
+                 "The writable data folder: downloads, merged script package, logs (created if missing).")
+      ->required();
+  app.add_option("--scripts", options.scriptsFolder,
+                 "Start the Lua host directly on the loose scripts in this folder (development mode).")
+      ->check(CLI::ExistingDirectory);
+  app.add_option("--frames", options.frames, "Stop after this many frames; 0 runs until the game quits.")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--fps", options.fps,
+                 "Frames per second; 0 runs as fast as possible and passes the measured frame time.")
+      ->check(CLI::NonNegativeNumber);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    exitCode = app.exit(e);
+    return std::nullopt;
+  }
+  return options;
+}
+
+}  // namespace tessera::player

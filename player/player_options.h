@@ -1,0 +1,21 @@
+#pragma once
+// Command line of tessera-player.
+
+#include <optional>
+#include <string>
+
+namespace tessera::player {
+
+struct PlayerOptions {
+  std::string packageFolder;
+  std::string dataFolder;
+  std::string scriptsFolder;  // empty: not in loose-script mode
+  int frames = 0;             // 0: until the game quits
+  int fps = 60;               // 0: as fast as possible
+};
+
+// Parses argv; on --help or a usage error prints to stdout/stderr and
+// returns the exit code to end with.
+std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode);
+
+}  // namespace tessera::player
