@@ -139,6 +139,19 @@ bool ParseDefault(FieldInfo& field, const std::string& value, std::string& text)
   return false;
 }
 
+// A map entry as protoc writes one: key 1 of an integral, bool or string
+// type (never NaN or nil as a Lua key) and value 2. Anything else marked
+// map_entry is treated as a plain repeated message.
+bool IsMapEntry(const MessageType& entry) {
+  if (!entry.mapEntry || entry.fields.size() != 2 || entry.fields[0].number != 1 || entry.fields[1].number != 2) {
+    return false;
+  }
+  const FieldType key = entry.fields[0].type;
+  return !entry.fields[0].repeated && !entry.fields[1].repeated && key != FieldType::Double &&
+         key != FieldType::Float && key != FieldType::Bytes && key != FieldType::Message && key != FieldType::Enum &&
+         key != FieldType::Group;
+}
+
 // A message converted from its descriptor, before its names are interned.
 struct StagedMessage {
   std::unique_ptr<MessageType> type;
@@ -383,8 +396,7 @@ void TypeRegistry::ResolveAll() {
     for (FieldInfo& f : type->fields) {
       if (f.type == FieldType::Message || f.type == FieldType::Group) {
         f.message = FindMessage(f.typeName);
-        f.isMap = f.repeated && f.message != nullptr && f.message->mapEntry && f.message->fields.size() == 2 &&
-                  f.message->fields[0].number == 1 && f.message->fields[1].number == 2;
+        f.isMap = f.repeated && f.message != nullptr && IsMapEntry(*f.message);
       } else if (f.type == FieldType::Enum) {
         f.enumType = FindEnum(f.typeName);
         if (f.enumType == nullptr) continue;

@@ -147,5 +147,36 @@ TEST(TypeRegistryTest, RejectsInvalidDefinitions) {
   EXPECT_FALSE(m->fields[0].explicitPresence);
 }
 
+// Only entries protoc could write become maps: a key that cannot be a Lua
+// table key (a double may be NaN) leaves a plain repeated message.
+TEST(TypeRegistryTest, MapEntriesNeedAValidKeyType) {
+  using google::protobuf::FieldDescriptorProto;
+  for (auto [keyType, isMap] : {std::pair{FieldDescriptorProto::TYPE_INT64, true},
+                                std::pair{FieldDescriptorProto::TYPE_STRING, true},
+                                std::pair{FieldDescriptorProto::TYPE_DOUBLE, false},
+                                std::pair{FieldDescriptorProto::TYPE_BYTES, false}}) {
+    auto set = OneMessage("proto3");
+    auto* message = set.mutable_file(0)->mutable_message_type(0);
+    auto* entry = message->add_nested_type();
+    entry->set_name("Entry");
+    entry->mutable_options()->set_map_entry(true);
+    *entry->add_field() = message->field(0);
+    entry->mutable_field(0)->set_name("key");
+    entry->mutable_field(0)->set_type(keyType);
+    *entry->add_field() = message->field(0);
+    entry->mutable_field(1)->set_name("value");
+    entry->mutable_field(1)->set_number(2);
+    auto* field = message->add_field();
+    field->set_name("m");
+    field->set_number(2);
+    field->set_label(FieldDescriptorProto::LABEL_REPEATED);
+    field->set_type(FieldDescriptorProto::TYPE_MESSAGE);
+    field->set_type_name(".x.M.Entry");
+    TypeRegistry registry;
+    ASSERT_EQ(registry.Load(set.SerializeAsString()), std::nullopt);
+    EXPECT_EQ(Field(registry, "x.M", "m").IsMap(), isMap) << keyType;
+  }
+}
+
 }  // namespace
 }  // namespace tessera::lua::pb
