@@ -12,12 +12,20 @@
 // Thread-safe: it keeps a small per-thread table of XOR patterns for the last
 // key it was given, so a steady key costs one pass of wide XORs per payload.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 namespace tessera {
 
 void ScramblePayload(std::span<std::uint8_t> payload, std::uint64_t key, std::uint8_t maskByte);
+// The same transform applied while copying n bytes from `from` to `to`
+// (which may be the same place, but must not overlap otherwise).
+void ScrambleCopy(std::uint8_t* to, const std::uint8_t* from, std::size_t n, std::uint64_t key, std::uint8_t maskByte);
+// A plain copy in 64-byte steps. The C library's copy of a few KiB between
+// differently aligned places is several times slower on some processors
+// than copying whole cache lines like this.
+void CopyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n);
 
 // The same transform written byte by byte as defined above; the reference
 // for tests and the fuzz target.

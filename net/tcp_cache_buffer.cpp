@@ -1,6 +1,7 @@
 #include "net/tcp_cache_buffer.h"
 
 #include <atomic>
+#include <bit>
 
 #include "net/tcp_safe_queue.h"
 
@@ -19,7 +20,9 @@ struct Pools {
       TcpSafeQueue<TcpBytes>(TcpCacheBuffer::INITIAL_CAPACITIES[7]),
       TcpSafeQueue<TcpBytes>(TcpCacheBuffer::INITIAL_CAPACITIES[8]),
   };
-  std::atomic<long> outstanding{0};
+  // Arrays made at a class size by Get; the pools' own counts say how many
+  // of them are back, so Get and Recycle touch no shared counter.
+  std::array<std::atomic<long>, 9> created{};
 };
 
 Pools& ThePools() {
@@ -30,11 +33,11 @@ Pools& ThePools() {
 }  // namespace
 
 int TcpCacheBuffer::ClassIndex(int size) {
-  if (size <= 0) return -1;
-  for (int i = 0; i < static_cast<int>(CLASS_SIZES.size()); ++i) {
-    if (size <= CLASS_SIZES[i]) return i;
-  }
-  return -1;
+  if (size <= 0 || size > CLASS_SIZES.back()) return -1;
+  if (size <= 32) return 0;
+  if (size > 2048 && size <= 4196) return 7;  // the 4196-byte class
+  // 33..64 -> 1, 65..128 -> 2, ..., 4197..8192 -> 8
+  return std::bit_width(static_cast<unsigned>(size - 1)) - 5;
 }
 
 TcpBytes TcpCacheBuffer::Get(int size) {
@@ -42,8 +45,8 @@ TcpBytes TcpCacheBuffer::Get(int size) {
   int index = ClassIndex(size);
   if (index < 0) return TcpBytes(static_cast<std::size_t>(size));
   Pools& pools = ThePools();
-  pools.outstanding.fetch_add(1, std::memory_order_relaxed);
   if (auto pooled = pools.queues[index].Dequeue()) return std::move(*pooled);
+  pools.created[index].fetch_add(1, std::memory_order_relaxed);
   return TcpBytes(static_cast<std::size_t>(CLASS_SIZES[index]));
 }
 
@@ -51,9 +54,7 @@ void TcpCacheBuffer::Recycle(TcpBytes bytes) {
   if (bytes.empty() || bytes.size() > static_cast<std::size_t>(CLASS_SIZES.back())) return;
   int index = ClassIndex(static_cast<int>(bytes.size()));
   if (bytes.size() != static_cast<std::size_t>(CLASS_SIZES[index])) return;
-  Pools& pools = ThePools();
-  pools.outstanding.fetch_sub(1, std::memory_order_relaxed);
-  pools.queues[index].Enqueue(std::move(bytes));
+  ThePools().queues[index].Enqueue(std::move(bytes));
 }
 
 std::size_t TcpCacheBuffer::PooledCount(int classIndex) {
@@ -61,12 +62,19 @@ std::size_t TcpCacheBuffer::PooledCount(int classIndex) {
   return ThePools().queues[classIndex].Count();
 }
 
-long TcpCacheBuffer::OutstandingCount() { return ThePools().outstanding.load(std::memory_order_relaxed); }
+long TcpCacheBuffer::OutstandingCount() {
+  Pools& pools = ThePools();
+  long outstanding = 0;
+  for (std::size_t i = 0; i < pools.queues.size(); ++i) {
+    outstanding += pools.created[i].load(std::memory_order_relaxed) - static_cast<long>(pools.queues[i].Count());
+  }
+  return outstanding;
+}
 
 void TcpCacheBuffer::Clear() {
-  for (auto& queue : ThePools().queues) {
-    while (queue.Dequeue()) {
-    }
+  Pools& pools = ThePools();
+  for (std::size_t i = 0; i < pools.queues.size(); ++i) {
+    while (pools.queues[i].Dequeue()) pools.created[i].fetch_sub(1, std::memory_order_relaxed);
   }
 }
 

@@ -36,8 +36,9 @@ class TcpCacheBuffer {
 
   // Arrays waiting in the pool of one class.
   static std::size_t PooledCount(int classIndex);
-  // Class-size arrays handed out by Get minus those given back by Recycle:
-  // 0 again once every user has returned its buffers.
+  // Class-size arrays made by Get and not back in their pool: 0 again once
+  // every user has returned its buffers (as long as nothing recycles arrays
+  // it did not get from Get).
   static long OutstandingCount();
   // Drops every pooled array (reset between engines in tests).
   static void Clear();

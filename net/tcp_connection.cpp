@@ -1,5 +1,9 @@
 #include "net/tcp_connection.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -76,21 +80,67 @@ void TcpConnection::OnReceive(const asio::error_code& ec, std::size_t bytes) {
     return;
   }
   if (bytes > 0) {
-    if (!_parser.Receive(std::span(_receiveBuffer).first(bytes))) {
+    const bool parsed = _parser.ReceiveFrames(std::span(_receiveBuffer).first(bytes), [this](TcpBytes&& payload, int n) {
+      _events->Add(TcpEvent::ReceiveMessage, std::move(payload), n);
+    });
+    if (!parsed) {
       _events->AddFailure(TcpEvent::Exception, "TCP OnReceive Error! 数据解析器已释放", "TcpClient.OnReceive");
       return;
     }
-    TcpBytes payload;
-    while (int n = _parser.Unpack(payload)) _events->Add(TcpEvent::ReceiveMessage, std::move(payload), n);
   }
   Receive();
 }
 
 void TcpConnection::QueueSend(std::unique_ptr<TcpSendMsg> msg) {
-  _sendQueue.Enqueue(std::move(msg));
-  if (_writeScheduled.exchange(true)) return;  // the I/O thread is already writing and will pick it up
+  // Only this (the main) thread queues frames, so with nothing queued and
+  // the writer free the frame can go to the socket at once, without waking
+  // the I/O thread. The I/O thread meanwhile only receives on the socket;
+  // the kernel lets one thread send while another receives.
+  if (_sendQueue.Count() == 0 && !_writeScheduled.exchange(true)) {
+    if (SendNow(*msg)) {
+      TcpSendMsg::Recycle(std::move(msg));
+      _writeScheduled.store(false);
+      return;
+    }
+    if (msg->length == 0) {  // failed, and reported
+      TcpSendMsg::Recycle(std::move(msg));
+      _writeScheduled.store(false);
+      return;
+    }
+    _sendQueue.Enqueue(std::move(msg));  // the rest waits for the socket to drain
+  } else {
+    _sendQueue.Enqueue(std::move(msg));
+    // The I/O thread takes queued frames while it holds the writer; if it
+    // let go before seeing this one, start it again.
+    if (_writeScheduled.exchange(true)) return;
+  }
   asio::post(_io, asio::bind_allocator(HandlerAllocator<int>(_wakeMemory),
                                        [self = shared_from_this()] { self->StartWrite(); }));
+}
+
+bool TcpConnection::SendNow(TcpSendMsg& msg) {
+  const std::uint8_t* data = msg.data.data();
+  std::size_t left = static_cast<std::size_t>(msg.length);
+  while (left > 0) {
+    const ssize_t sent = ::send(_socket.native_handle(), data, left, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent > 0) {
+      data += sent;
+      left -= static_cast<std::size_t>(sent);
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    _connected.store(false);
+    _events->AddFailure(TcpEvent::SendFail, std::error_code(errno, std::system_category()).message(),
+                        "TcpClient.Send");
+    msg.length = 0;
+    return false;
+  }
+  if (left == 0) return true;
+  // Keep what the socket did not take at the front of the buffer.
+  std::memmove(msg.data.data(), data, left);
+  msg.length = static_cast<int>(left);
+  return false;
 }
 
 void TcpConnection::StartWrite() {

@@ -6,8 +6,10 @@
 // connection closed and ends quietly.
 //
 // Threads: the socket, the parser and the write state are touched only on
-// the I/O thread (everything the main thread asks for is posted there);
-// the flags are atomic. Not for use outside net/.
+// the I/O thread (everything the main thread asks for is posted there),
+// except that the main thread sends a frame straight to the socket when no
+// other frame is queued or being written; the flags are atomic. Not for use
+// outside net/.
 
 #include <array>
 #include <atomic>
@@ -58,6 +60,10 @@ class TcpConnection : public std::enable_shared_from_this<TcpConnection> {
   void OnConnect(const asio::error_code& ec);
   void Receive();
   void OnReceive(const asio::error_code& ec, std::size_t bytes);
+  // Main thread, while it holds the writer: writes as much of `msg` as the
+  // socket takes without blocking. True when all of it went; otherwise the
+  // rest is left in `msg`, or `msg.length` is 0 after a failure it reported.
+  bool SendNow(TcpSendMsg& msg);
   void StartWrite();
   void OnWrite(const asio::error_code& ec);
   void CloseNow();

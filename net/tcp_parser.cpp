@@ -29,6 +29,16 @@ CipherState& Cipher() {
   return state;
 }
 
+// Copies a payload, scrambling it on the way when scrambling is on.
+void CopyPayload(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+  CipherState& cipher = Cipher();
+  if (cipher.encrypt.load(std::memory_order_relaxed)) {
+    ScrambleCopy(to, from, n, cipher.keyMap.load(std::memory_order_relaxed), cipher.mask.load(std::memory_order_relaxed));
+  } else {
+    CopyBytes(to, from, n);
+  }
+}
+
 }  // namespace
 
 TcpParser::TcpParser() : _stream(STREAM_CAPACITY) {}
@@ -102,8 +112,7 @@ int TcpParser::Pack(std::span<const std::uint8_t> payload, TcpBytes& data) {
   const int len = static_cast<int>(payload.size());
   data = TcpCacheBuffer::Get(len + 2);
   WriteLength(data, 0, len);
-  std::memcpy(data.data() + 2, payload.data(), payload.size());
-  XorData(data, 2, len + 2);
+  CopyPayload(data.data() + 2, payload.data(), payload.size());
   return len + 2;
 }
 
@@ -119,7 +128,7 @@ bool TcpParser::Receive(std::span<const std::uint8_t> bytes) {
       _stream.resize(std::max(_stream.size() * 2, _length + bytes.size()));
     }
   }
-  std::memcpy(_stream.data() + _length, bytes.data(), bytes.size());
+  CopyBytes(_stream.data() + _length, bytes.data(), bytes.size());
   _length += bytes.size();
   return true;
 }
@@ -141,9 +150,34 @@ int TcpParser::Unpack(TcpBytes& data) {
     }
     if (available < static_cast<std::size_t>(n) + 2) return 0;
     data = TcpCacheBuffer::Get(n);
-    std::memcpy(data.data(), at + 2, static_cast<std::size_t>(n));
+    CopyPayload(data.data(), at + 2, static_cast<std::size_t>(n));
     _readPos += static_cast<std::size_t>(n) + 2;
-    XorData(data, 0, n);
+    return n;
+  }
+}
+
+std::size_t TcpParser::MissingBytes() const {
+  const std::size_t buffered = BufferedBytes();
+  if (buffered < 2) return 2 - buffered;
+  const std::uint8_t* at = _stream.data() + _readPos;
+  const std::size_t frame = static_cast<std::size_t>((at[0] << 8) | at[1]) + 2;
+  return frame > buffered ? frame - buffered : 1;
+}
+
+int TcpParser::CutDirect(std::span<const std::uint8_t> bytes, TcpBytes& data, std::size_t& used) const {
+  used = 0;
+  for (;;) {
+    if (bytes.size() - used < 2) return 0;
+    const std::uint8_t* at = bytes.data() + used;
+    const int n = (at[0] << 8) | at[1];
+    if (n == 0) {
+      used += 2;
+      continue;
+    }
+    if (bytes.size() - used < static_cast<std::size_t>(n) + 2) return 0;
+    data = TcpCacheBuffer::Get(n);
+    CopyPayload(data.data(), at + 2, static_cast<std::size_t>(n));
+    used += static_cast<std::size_t>(n) + 2;
     return n;
   }
 }

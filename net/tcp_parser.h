@@ -14,6 +14,7 @@
 // key change is not synchronised with frames in flight: each frame uses
 // the key in force when it is packed or cut.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +69,14 @@ class TcpParser {
   // skipped, so the frames after it still arrive.
   int Unpack(TcpBytes& data);
 
+  // Receive followed by Unpack until it returns 0, in one pass that copies
+  // each complete frame's payload once, straight from `bytes` into its
+  // pooled buffer, and keeps only a trailing incomplete frame in the
+  // stream. Calls onFrame(TcpBytes&& payload, int length) per frame, in
+  // order. Returns false once the parser is released.
+  template <class OnFrame>
+  bool ReceiveFrames(std::span<const std::uint8_t> bytes, OnFrame&& onFrame);
+
   static int ReadLength(std::span<const std::uint8_t> data, int index);
   static void WriteLength(std::span<std::uint8_t> data, int index, int length);
   // Scrambles data[index .. length-1] in place with the current key state
@@ -86,10 +95,40 @@ class TcpParser {
   std::size_t StreamCapacity() const { return _stream.size(); }
 
  private:
+  // Bytes still missing from the buffered incomplete frame (its header first).
+  std::size_t MissingBytes() const;
+  // Cuts one frame straight from `bytes` (which the stream has none of);
+  // 0 when they hold no complete frame. `used` = bytes consumed, zero
+  // headers included.
+  int CutDirect(std::span<const std::uint8_t> bytes, TcpBytes& data, std::size_t& used) const;
+
   TcpBytes _stream;
   std::size_t _length = 0;   // bytes of the stream in use
   std::size_t _readPos = 0;  // bytes before it are consumed
   bool _released = false;
 };
+
+template <class OnFrame>
+bool TcpParser::ReceiveFrames(std::span<const std::uint8_t> bytes, OnFrame&& onFrame) {
+  if (_released) return false;
+  TcpBytes data;
+  // First finish a frame the stream holds part of, feeding it only the
+  // bytes it still misses.
+  for (;;) {
+    while (int n = Unpack(data)) onFrame(std::move(data), n);
+    if (BufferedBytes() == 0 || bytes.empty()) break;
+    const std::size_t take = std::min(MissingBytes(), bytes.size());
+    Receive(bytes.first(take));
+    bytes = bytes.subspan(take);
+  }
+  std::size_t used = 0;
+  while (BufferedBytes() == 0) {
+    const int n = CutDirect(bytes, data, used);
+    bytes = bytes.subspan(used);
+    if (n == 0) break;
+    onFrame(std::move(data), n);
+  }
+  return Receive(bytes);
+}
 
 }  // namespace tessera

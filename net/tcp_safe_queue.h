@@ -5,17 +5,37 @@
 // steady flow of items allocates nothing.
 //
 // Threads: Enqueue and Dequeue may be called from any thread; each takes the
-// queue's own lock for its duration and no other lock. Count reads without
-// the lock: a hint, exact only for the one thread that dequeues.
+// queue's own lock for its duration and no other lock. The lock is a spin
+// lock (it is held for a few instructions and almost never contended, and
+// taking it costs one atomic exchange); a waiter yields its time slice
+// after a short spin. Count reads without the lock: a hint, exact only for
+// the one thread that dequeues.
 
 #include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace tessera {
+
+// The lock of one queue.
+class TcpSpinLock {
+ public:
+  void lock() {
+    for (int spins = 0; _held.exchange(true, std::memory_order_acquire); ++spins) {
+      while (_held.load(std::memory_order_relaxed)) {
+        if (++spins > 64) std::this_thread::yield();
+      }
+    }
+  }
+  void unlock() { _held.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> _held{false};
+};
 
 template <class T>
 class TcpSafeQueue {
@@ -39,8 +59,7 @@ class TcpSafeQueue {
     std::lock_guard lock(mutex_);
     std::size_t count = count_.load(std::memory_order_relaxed);
     if (count == 0) return std::nullopt;
-    std::optional<T> item(std::move(items_[head_]));
-    items_[head_] = T{};
+    std::optional<T> item(std::move(items_[head_]));  // leaves the slot empty (vector, unique_ptr)
     if (++head_ == items_.size()) head_ = 0;
     count_.store(count - 1, std::memory_order_release);
     return item;
@@ -60,7 +79,7 @@ class TcpSafeQueue {
     head_ = 0;
   }
 
-  mutable std::mutex mutex_;
+  mutable TcpSpinLock mutex_;
   std::vector<T> items_;
   std::size_t head_ = 0;
   std::atomic<std::size_t> count_{0};
