@@ -56,7 +56,7 @@ TEST_F(PlayerTest, StopsWhenTheGameQuits) {
   std::ofstream(root / "scripts" / "main.lua")
       << "local n = 0\nreturn { update = function() n = n + 1; print('frame', n); "
          "if n == 3 then engine.Application.Quit() end end }";
-  auto result = RunPlayer(Args((root / "scripts").string()) + " --frames 0 --fps 0");
+  auto result = RunPlayer(Args((root / "scripts").string()) + " --frames 100000 --fps 0");  // bounded in case Quit is broken
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("frame    3"), std::string::npos);
   EXPECT_EQ(result.output.find("frame    4"), std::string::npos) << result.output;
