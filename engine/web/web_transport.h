@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -45,6 +46,11 @@ class WebTransport {
   WebTransport(const WebTransport&) = delete;
   WebTransport& operator=(const WebTransport&) = delete;
 
+  // Certificate authorities (PEM file) that https transfers of this engine
+  // trust instead of the system's, unless a request names its own; empty
+  // restores the system's. For local CDNs with their own certificate.
+  void SetCaFile(std::string caFile) { caFile_ = std::move(caFile); }
+
   // Queues the transfer of `request`; returns its id.
   uint64_t Start(std::shared_ptr<WebRequest> request);
   // Drops the transfer with that id if it still runs; nothing is posted for it.
@@ -61,6 +67,7 @@ class WebTransport {
 
   MainThreadQueue& mainThread_;
   std::unique_ptr<Multi> multi_;
+  std::string caFile_;  // main thread
 
   std::mutex mutex_;  // guards the command lists and the activity count
   std::condition_variable activityChanged_;

@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
   std::string host = "127.0.0.1";
   int port = 8080;
   bool control = false;
+  std::string tlsCert;
+  std::string tlsKey;
   std::vector<std::string> faults;
   std::vector<std::string> dns;
   app.add_option("--root", root, "Folder to serve")->required()->check(CLI::ExistingDirectory);
@@ -43,6 +45,10 @@ int main(int argc, char** argv) {
                  "PATH:SPEC, a fault for PATH ('*' for every path); SPEC items: delay=MS status=CODE html "
                  "stall=BYTES drop=BYTES corrupt[=OFFSET] chunk=BYTES chunkdelay=MS times=N");
   app.add_option("--dns", dns, "HOST=ANSWER, the HTTP DNS answer for /d?dn=HOST (addresses separated by ';')");
+  auto* certOption = app.add_option("--tls-cert", tlsCert, "Serve https with this PEM certificate")
+                         ->check(CLI::ExistingFile);
+  app.add_option("--tls-key", tlsKey, "The PEM private key of --tls-cert")->check(CLI::ExistingFile)->needs(certOption);
+  certOption->needs(app.get_option("--tls-key"));
   app.add_flag("--control", control, "Serve the /_control/ endpoint (faults and log for other processes)");
   CLI11_PARSE(app, argc, argv);
 
@@ -55,7 +61,7 @@ int main(int argc, char** argv) {
 
   using tessera::serve::TestServer;
   std::mutex outMutex;
-  TestServer::Options options{root, host, port, control, [&outMutex](std::string_view line) {
+  TestServer::Options options{root, host, port, control, tlsCert, tlsKey, [&outMutex](std::string_view line) {
                                 std::lock_guard lock(outMutex);
                                 std::cout << line << std::endl;
                               }};

@@ -89,7 +89,8 @@ std::string RequestRecord::Header(std::string_view name) const {
 struct TestServer::Impl {
   Options options;
   fs::path root;  // canonical, empty without files
-  httplib::Server server;
+  std::unique_ptr<httplib::Server> serverPtr = MakeServer(options);
+  httplib::Server& server = *serverPtr;
   std::thread listener;
   std::atomic<bool> listenEnded{false};
   int port = 0;
@@ -101,6 +102,13 @@ struct TestServer::Impl {
   std::map<std::string, Fault, std::less<>> faults;
   std::map<std::string, std::string, std::less<>> dnsAnswers;
   std::vector<RequestRecord> log;
+
+  static std::unique_ptr<httplib::Server> MakeServer(const Options& options) {
+    if (options.tlsCert.empty() && options.tlsKey.empty()) return std::make_unique<httplib::Server>();
+    auto server = std::make_unique<httplib::SSLServer>(options.tlsCert.c_str(), options.tlsKey.c_str());
+    if (!server->is_valid()) throw std::runtime_error("cannot load the TLS certificate " + options.tlsCert.string());
+    return server;
+  }
 
   explicit Impl(Options opts) : options(std::move(opts)) {
     if (!options.root.empty()) root = fs::weakly_canonical(options.root);
@@ -355,7 +363,10 @@ void TestServer::Stop() {
 
 int TestServer::port() const { return impl_->port; }
 const std::string& TestServer::host() const { return impl_->options.host; }
-std::string TestServer::BaseUrl() const { return "http://" + impl_->options.host + ":" + std::to_string(impl_->port); }
+std::string TestServer::BaseUrl() const {
+  const char* scheme = impl_->options.tlsCert.empty() ? "http://" : "https://";
+  return scheme + impl_->options.host + ":" + std::to_string(impl_->port);
+}
 
 void TestServer::SetFault(std::string path, Fault fault) {
   std::lock_guard lock(impl_->mutex);

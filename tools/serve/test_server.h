@@ -53,6 +53,10 @@ class TestServer {
     std::string host = "127.0.0.1";
     int port = 0;                  // 0 = any free port
     bool controlEndpoint = false;  // serve "/_control/..."
+    // Serve https with this certificate and key (PEM files; see
+    // self_signed.h); both empty = plain http.
+    std::filesystem::path tlsCert;
+    std::filesystem::path tlsKey;
     // One line per finished request (the tool prints them).
     std::function<void(std::string_view line)> logLine;
   };
@@ -66,7 +70,7 @@ class TestServer {
 
   int port() const;
   const std::string& host() const;
-  // "http://HOST:PORT"
+  // "http://HOST:PORT" ("https://..." when serving TLS)
   std::string BaseUrl() const;
   std::string Url(std::string_view path) const { return BaseUrl() + std::string(path); }
 

@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/web/step_until.h"
 #include "engine/web/web_transport.h"
+#include "tools/serve/self_signed.h"
 #include "tools/serve/test_server.h"
 
 using namespace tessera::engine;
@@ -183,6 +184,38 @@ TEST_F(WebRequestTest, LowSpeedLimitAndSizeLimitFailTheTransfer) {
   EXPECT_NE(slow->error()->find("Operation too slow"), std::string::npos) << *slow->error();
   EXPECT_EQ(big->error(), "response larger than 500 bytes");
   server.ReleaseStalls();
+}
+
+TEST_F(WebRequestTest, HttpsChecksTheCertificateAgainstTheUrlsHostName) {
+  auto tls = tessera::serve::WriteSelfSignedCertificate(root / "tls", {"localhost", "cdn.tessera.invalid"});
+  TestServer secure{{.root = root, .tlsCert = tls.cert, .tlsKey = tls.key}};
+  std::string port = std::to_string(secure.port());
+
+  auto untrusted = WebRequest::Get("https://localhost:" + port + "/data.bin");
+  auto trusted = WebRequest::Get("https://localhost:" + port + "/data.bin");
+  trusted->options().caFile = tls.cert.string();
+  // Reached by address, but checked for the URL's name.
+  auto pinned = WebRequest::Get("https://cdn.tessera.invalid:" + port + "/data.bin");
+  pinned->AddResolve("cdn.tessera.invalid", secure.port(), "127.0.0.1");
+  auto byAddress = WebRequest::Get("https://127.0.0.1:" + port + "/data.bin");  // not a name in the certificate
+  for (auto& r : {untrusted, trusted, pinned, byAddress}) {
+    // Closed after use, so the server can stop at the end of the test without waiting.
+    r->options().freshConnection = true;
+    r->Send();
+    // Later requests trust the test certificate engine-wide.
+    WebTransport::Instance()->SetCaFile(tls.cert.string());
+  }
+  for (auto& r : {untrusted, trusted, pinned, byAddress}) ASSERT_TRUE(Finish(r));
+
+  EXPECT_FALSE(trusted->error()) << *trusted->error();
+  EXPECT_EQ(trusted->bytes().size(), content.size());
+  EXPECT_FALSE(pinned->error()) << *pinned->error();
+  EXPECT_EQ(pinned->text(), content);
+  ASSERT_TRUE(byAddress->error());
+  EXPECT_NE(byAddress->error()->find("127.0.0.1"), std::string::npos) << *byAddress->error();
+  // Sent before the engine-wide authority was set: the system's authorities do not know it.
+  ASSERT_TRUE(untrusted->error());
+  EXPECT_NE(untrusted->error()->find("certificate"), std::string::npos) << *untrusted->error();
 }
 
 TEST(WebRequestWithoutEngine, FailsAtOnce) {

@@ -4,7 +4,9 @@
 
 #include "http_fixture.h"
 #include "io/deflate_codec.h"
+#include "engine/web/web_transport.h"
 #include "io/http/shorten_url.h"
+#include "tools/serve/self_signed.h"
 
 using namespace tessera;
 using serve::Fault;
@@ -116,6 +118,24 @@ TEST_F(HttpControllerTest, UnresolvableHostGoesToTheHttpDnsAddressWithItsNameInT
   ASSERT_TRUE(Pump([&] { return second.ended(); }));
   EXPECT_EQ(second.text(), "config text");
   EXPECT_EQ(server.RequestCount("/d"), 1u);
+}
+
+TEST_F(HttpControllerTest, HttpsOverTheFallbackConnectsToTheAddressAndChecksTheName) {
+  auto tls = serve::WriteSelfSignedCertificate(root / "tls", {kUnresolvable});
+  serve::TestServer secure{{.root = root, .tlsCert = tls.cert, .tlsKey = tls.key}};
+  engine::WebTransport::Instance()->SetCaFile(tls.cert.string());
+  SetupController();
+  server.SetDnsAnswer(kUnresolvable, "127.0.0.1");
+  std::string port = std::to_string(secure.port());
+  std::string url = std::string("https://") + kUnresolvable + ":" + port + "/static/config.txt";
+  Outcome out;
+  ASSERT_TRUE(DownLoad(url, out));
+  ASSERT_TRUE(Pump([&] { return out.ended(); }));
+  ASSERT_FALSE(out.error) << *out.error;
+  EXPECT_EQ(out.text(), "config text");
+  EXPECT_EQ(controller.HostMaps().at(kUnresolvable), "127.0.0.1");
+  ASSERT_EQ(secure.RequestLog().size(), 1u);
+  EXPECT_EQ(secure.RequestLog()[0].Header("Host"), std::string(kUnresolvable) + ":" + port);
 }
 
 TEST_F(HttpControllerTest, HttpDnsFailuresFailTheDownload) {

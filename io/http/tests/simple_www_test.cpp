@@ -120,14 +120,16 @@ TEST_F(SimpleWWWTest, StalledTransferTimesOutAfterFifteenSecondsWithoutProgressT
   server.SetFault("/res/file.bin", Fault{.stallAfter = 1000});
   Outcome out;
   Receive("/res/file.bin", out);
+  const float stalledAt = static_cast<float>(1000.0 / double(content.size()));
   for (int attempt = 1; attempt <= 3; ++attempt) {
-    // The bytes before the stall arrive and count as progress ...
+    // All the bytes before the stall arrive and count as progress ...
     size_t seen = out.progress.size();
-    ASSERT_TRUE(Pump([&] { return out.progress.size() > seen && out.progress.back() > 0; })) << attempt;
-    // ... then nothing for 15 s is still within the limit, and more is not.
-    engine.Step(15.0f);
+    ASSERT_TRUE(Pump([&] { return out.progress.size() > seen && out.progress.back() == stalledAt; })) << attempt;
+    // ... then nothing for almost 15 s is still within the limit, and more is not.
+    engine.Step(14.9f);
     EXPECT_EQ(server.RequestCount("/res/file.bin"), size_t(attempt));
-    engine.Step(0.5f);
+    EXPECT_EQ(CountLogged("passTime=15.5 checkTime=15"), size_t(attempt - 1));
+    engine.Step(0.6f);
     if (attempt < 3) {
       EXPECT_TRUE(Logged("TimeOut Try again Link url : " + server.Url("/res/file.bin") + " , time : " +
                          std::to_string(attempt)));
@@ -151,7 +153,9 @@ TEST_F(SimpleWWWTest, TransferThatKeepsProgressingIsNeverTimedOut) {
   while (!out.ended()) {
     // Ten seconds of engine time per frame, but bytes arrive between frames.
     uint64_t seen = engine::WebTransport::ActivityCount();
-    ASSERT_TRUE(engine::WebTransport::WaitForActivity(seen, std::chrono::seconds(10)));
+    if (engine::WebTransport::InFlight() > 0) {
+      ASSERT_TRUE(engine::WebTransport::WaitForActivity(seen, std::chrono::seconds(10)));
+    }
     engine.Step(10.0f);
   }
   EXPECT_EQ(Bytes(out), content);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -76,7 +77,12 @@ TEST_F(TestServerTest, ServesFilesRangesAndRefusesPathsOutsideTheRoot) {
   server->Stop();
   std::lock_guard lock(linesMutex);
   ASSERT_EQ(lines.size(), 8u);
-  EXPECT_NE(lines[1].find("\"GET /res/file.bin HTTP/1.1\" 206 range=bytes=10-19"), std::string::npos) << lines[1];
+  // A line is written once its response is out, so the order may differ from the requests'.
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) {
+                            return l == "127.0.0.1 \"GET /res/file.bin HTTP/1.1\" 206 range=bytes=10-19";
+                          }),
+            1);
 }
 
 TEST_F(TestServerTest, FaultsReplaceOrDamageTheAnswer) {
