@@ -38,6 +38,15 @@ class HttpControllerTest : public http_test::HttpFixture {
         SimpleWWW::ConnectionType::Short_Connect);
   }
 
+  // Downloads `url` to the end and expects the text to arrive.
+  void ExpectText(const std::string& url, const std::string& text) {
+    Outcome out;
+    ASSERT_TRUE(DownLoad(url, out));
+    ASSERT_TRUE(Pump([&] { return out.ended(); }));
+    ASSERT_FALSE(out.error) << *out.error;
+    EXPECT_EQ(out.text(), text);
+  }
+
   std::string Url(const std::string& host, const std::string& path) {
     return "http://" + host + ":" + std::to_string(server.port()) + path;
   }
@@ -96,11 +105,7 @@ TEST_F(HttpControllerTest, UnresolvableHostGoesToTheHttpDnsAddressWithItsNameInT
   SetupController();
   server.SetDnsAnswer(kUnresolvable, "127.0.0.1;10.255.0.1");
   std::string url = Url(kUnresolvable, "/static/config.txt");
-  Outcome out;
-  ASSERT_TRUE(DownLoad(url, out));
-  ASSERT_TRUE(Pump([&] { return out.ended(); }));
-  ASSERT_FALSE(out.error) << *out.error;
-  EXPECT_EQ(out.text(), "config text");
+  ExpectText(url, "config text");
   EXPECT_EQ(controller.HostMaps().at(kUnresolvable), "127.0.0.1");
 
   auto log = server.RequestLog();
@@ -113,10 +118,7 @@ TEST_F(HttpControllerTest, UnresolvableHostGoesToTheHttpDnsAddressWithItsNameInT
   EXPECT_TRUE(Logged("url= " + url + " ip=127.0.0.1"));
 
   // The address is remembered: no second query.
-  Outcome second;
-  ASSERT_TRUE(DownLoad(url, second));
-  ASSERT_TRUE(Pump([&] { return second.ended(); }));
-  EXPECT_EQ(second.text(), "config text");
+  ExpectText(url, "config text");
   EXPECT_EQ(server.RequestCount("/d"), 1u);
 }
 
@@ -127,12 +129,7 @@ TEST_F(HttpControllerTest, HttpsOverTheFallbackConnectsToTheAddressAndChecksTheN
   SetupController();
   server.SetDnsAnswer(kUnresolvable, "127.0.0.1");
   std::string port = std::to_string(secure.port());
-  std::string url = std::string("https://") + kUnresolvable + ":" + port + "/static/config.txt";
-  Outcome out;
-  ASSERT_TRUE(DownLoad(url, out));
-  ASSERT_TRUE(Pump([&] { return out.ended(); }));
-  ASSERT_FALSE(out.error) << *out.error;
-  EXPECT_EQ(out.text(), "config text");
+  ExpectText(std::string("https://") + kUnresolvable + ":" + port + "/static/config.txt", "config text");
   EXPECT_EQ(controller.HostMaps().at(kUnresolvable), "127.0.0.1");
   ASSERT_EQ(secure.RequestLog().size(), 1u);
   EXPECT_EQ(secure.RequestLog()[0].Header("Host"), std::string(kUnresolvable) + ":" + port);
