@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "lua/modules/pb/lua_headers.h"
 #include "lua/modules/pb/pb_lua.h"
@@ -26,8 +27,8 @@ struct Harness {
 Harness g_harness;
 lua_State*& g_lua = g_harness.L;
 
-// Lua's memory from malloc, so the leak checker sees the pointers the module
-// keeps inside Lua objects (LuaJIT's own allocator maps memory it cannot scan).
+// Lua's memory from malloc, so AddressSanitizer guards Lua objects too: a
+// read past the end of the input string (a Lua string) is caught.
 void* Allocate(void*, void* block, std::size_t, std::size_t size) {
   if (size == 0) {
     std::free(block);
@@ -37,13 +38,33 @@ void* Allocate(void*, void* block, std::size_t, std::size_t size) {
 }
 
 [[noreturn]] void Die(const char* what) {
-  std::fprintf(stderr, "pb_decode_fuzz: %s: %s\n", what, g_lua ? lua_tostring(g_lua, -1) : "");
+  const char* message = g_lua != nullptr ? lua_tostring(g_lua, -1) : nullptr;
+  std::fprintf(stderr, "pb_decode_fuzz: %s: %s\n", what, message != nullptr ? message : "");
   std::abort();
+}
+
+// LuaJIT keeps pointers NaN-boxed, where the leak checker cannot see them,
+// so leak checks in the middle of a run report Lua's live objects. Under
+// LuaJIT only the check at exit (after lua_close) is kept.
+void KeepOnlyTheLeakCheckAtExit(int* argc, char*** argv) {
+#if defined(TESSERA_LUAJIT)
+  static std::vector<char*> args;
+  static char flag[] = "-detect_leaks=0";
+  args.assign(*argv, *argv + *argc);
+  args.insert(args.begin() + 1, flag);
+  args.push_back(nullptr);
+  *argc += 1;
+  *argv = args.data();
+#else
+  (void)argc;
+  (void)argv;
+#endif
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  KeepOnlyTheLeakCheckAtExit(argc, argv);
   g_lua = lua_newstate(Allocate, nullptr);
   if (g_lua == nullptr) Die("no Lua state");
   luaL_openlibs(g_lua);
