@@ -92,16 +92,25 @@ bool ProtectedCall(StateCore& core, lua_State* L, int nargs, int nresults, std::
   const int fn = lua_gettop(L) - nargs;
   lua_rawgeti(L, LUA_REGISTRYINDEX, core.messageHandlerRef);
   lua_insert(L, fn);
-  core.lastTraceback.clear();
-  if (lua_pcall(L, nargs, nresults, fn) == 0) {
+  if (CallWithHandlerAt(core, L, fn, nargs, nresults, message, traceback)) {
     lua_remove(L, fn);
     return true;
   }
+  lua_pop(L, 1);
+  return false;
+}
+
+void PushMessageHandler(StateCore& core, lua_State* L) { lua_rawgeti(L, LUA_REGISTRYINDEX, core.messageHandlerRef); }
+
+bool CallWithHandlerAt(StateCore& core, lua_State* L, int handler, int nargs, int nresults, std::string& message,
+                       std::string& traceback) {
+  core.lastTraceback.clear();
+  if (lua_pcall(L, nargs, nresults, handler) == 0) return true;
   const char* text = lua_tostring(L, -1);
   message = text != nullptr ? text : "(error object is not a string)";
   traceback = std::move(core.lastTraceback);
   core.lastTraceback.clear();
-  lua_pop(L, 2);
+  lua_pop(L, 1);
   return false;
 }
 

@@ -75,12 +75,14 @@ ScriptFunction ScriptFunction::FromStack(lua_State* L, int index) {
 bool ScriptFunction::Run(std::span<const ScriptArg> args, Mode mode, ScriptValue* result) const {
   if (!valid()) return false;
   // The call may drop this very reference (and its owner): only locals are
-  // used once the function is on the stack.
-  const std::shared_ptr<detail::StateCore> core = core_;
+  // used once the function is on the stack. The core itself stays alive:
+  // the LuaState running this call holds it until it is closed.
+  detail::StateCore* const core = core_.get();
   lua_State* L = core->L;
   TESSERA_LUA_STACK_CHECK(L, 0);
   const int base = lua_gettop(L);
   if (!lua_checkstack(L, static_cast<int>(args.size()) + 4)) return false;
+  detail::PushMessageHandler(*core, L);
   lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
   try {
     for (const ScriptArg& arg : args) arg.Push(L);
@@ -89,8 +91,8 @@ bool ScriptFunction::Run(std::span<const ScriptArg> args, Mode mode, ScriptValue
     throw;
   }
   std::string message, traceback;
-  const bool ok =
-      detail::ProtectedCall(*core, L, static_cast<int>(args.size()), mode == Mode::Result ? 1 : 0, message, traceback);
+  const bool ok = detail::CallWithHandlerAt(*core, L, base + 1, static_cast<int>(args.size()),
+                                            mode == Mode::Result ? 1 : 0, message, traceback);
   if (ok) {
     if (mode == Mode::Result && result != nullptr) {
       switch (lua_type(L, -1)) {

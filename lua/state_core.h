@@ -2,6 +2,7 @@
 // Internal: the part of a LuaState that script references share, so that a
 // reference outliving its state, or dropped on another thread, stays safe.
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -25,12 +26,17 @@ struct StateCore {
   // Registry references dropped since the last collection.
   void QueueRelease(int ref) {
     std::lock_guard lock(mutex);
-    if (L != nullptr) released.push_back(ref);
+    if (L != nullptr) {
+      released.push_back(ref);
+      anyReleased.store(true, std::memory_order_release);
+    }
   }
   std::vector<int> TakeReleased() {
-    std::lock_guard lock(mutex);
     std::vector<int> taken;
+    if (!anyReleased.load(std::memory_order_acquire)) return taken;  // the usual frame: nothing to free
+    std::lock_guard lock(mutex);
     taken.swap(released);
+    anyReleased.store(false, std::memory_order_relaxed);
     return taken;
   }
   void Close() {
@@ -41,6 +47,7 @@ struct StateCore {
 
   std::mutex mutex;
   std::vector<int> released;
+  std::atomic<bool> anyReleased{false};
 };
 
 // Calls the function below `nargs` arguments at the top of L's stack with the
@@ -49,5 +56,13 @@ struct StateCore {
 // `message` and `traceback`.
 bool ProtectedCall(StateCore& core, lua_State* L, int nargs, int nresults, std::string& message,
                    std::string& traceback);
+
+// The cheaper form for callers that build the call themselves: push the
+// message handler first (PushMessageHandler), then the function and its
+// arguments, and pass the handler's stack index. On failure the error value
+// is popped; the handler stays on the stack either way.
+void PushMessageHandler(StateCore& core, lua_State* L);
+bool CallWithHandlerAt(StateCore& core, lua_State* L, int handler, int nargs, int nresults, std::string& message,
+                       std::string& traceback);
 
 }  // namespace tessera::lua::detail

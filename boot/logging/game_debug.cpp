@@ -2,7 +2,7 @@
 
 #include <atomic>
 #include <ctime>
-#include <deque>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -35,8 +35,9 @@ struct FileState {
 
 struct Queues {
   std::mutex mutex;
-  std::deque<std::string> logQueue;
-  std::deque<std::string> errorQueue;
+  std::vector<std::string> logQueue;
+  std::vector<std::string> errorQueue;
+  std::atomic<bool> pending{false};  // lets the per-frame drain skip the lock when idle
 };
 
 std::atomic<int> currentLevel{GameDebug::LEVEL_LOG};
@@ -231,24 +232,29 @@ void GameDebug::LogInMainThread(std::string msg) {
   if (currentLevel < LEVEL_LOG) return;
   std::lock_guard lock(Pending().mutex);
   Pending().logQueue.push_back(std::move(msg));
+  Pending().pending = true;
 }
 
 void GameDebug::LogErrorInMainThread(std::string msg) {
   if (currentLevel < LEVEL_ERROR) return;
   std::lock_guard lock(Pending().mutex);
   Pending().errorQueue.push_back(std::move(msg));
+  Pending().pending = true;
 }
 
 void GameDebug::CallUpdate() {
-  auto take = [](std::deque<std::string>& queue) {
-    std::deque<std::string> taken;
-    std::lock_guard lock(Pending().mutex);
-    taken.swap(queue);
-    return taken;
-  };
+  auto& queues = Pending();
+  if (!queues.pending.load(std::memory_order_acquire)) return;
+  std::vector<std::string> logs, errors;
+  {
+    std::lock_guard lock(queues.mutex);
+    logs.swap(queues.logQueue);
+    errors.swap(queues.errorQueue);
+    queues.pending = false;
+  }
   // Messages queued while draining wait for the next frame.
-  for (auto& msg : take(Pending().logQueue)) Log(msg);
-  for (auto& msg : take(Pending().errorQueue)) LogError(msg);
+  for (auto& msg : logs) Log(msg);
+  for (auto& msg : errors) LogError(msg);
 }
 
 void GameDebug::Release() {

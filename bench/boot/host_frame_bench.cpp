@@ -1,0 +1,114 @@
+// The host's frame and late-frame steps (pumping the services, then calling
+// the script's update and lateupdate) against a bare lua_pcall of the same
+// two functions on a plain state, in the same binary.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "boot/lua_host/lua_main.h"
+#include "engine/engine.h"
+#include "lua/lua_api.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tessera;
+
+constexpr const char* kScript = R"(
+  local n, m = 0, 0
+  return {
+    update = function(dt) n = n + dt end,
+    lateupdate = function(dt) m = m + dt end,
+  })";
+
+void BM_BarePcall(benchmark::State& state) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  luaL_loadstring(L, kScript);
+  lua_call(L, 0, 1);
+  lua_getfield(L, -1, "update");
+  int update = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_getfield(L, -1, "lateupdate");
+  int late = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pop(L, 1);
+  for (auto _ : state) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, update);
+    lua_pushnumber(L, 0.016);
+    if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, late);
+    lua_pushnumber(L, 0.016);
+    if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
+  }
+  lua_close(L);
+}
+BENCHMARK(BM_BarePcall);
+
+// The same with a traceback message handler, which the host needs to log
+// where a script error came from.
+int Traceback(lua_State* L) {
+  luaL_traceback(L, L, lua_tostring(L, 1), 1);
+  return 1;
+}
+
+void BM_BarePcallWithTraceback(benchmark::State& state) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  lua_pushcfunction(L, Traceback);
+  int handler = luaL_ref(L, LUA_REGISTRYINDEX);
+  luaL_loadstring(L, kScript);
+  lua_call(L, 0, 1);
+  lua_getfield(L, -1, "update");
+  int update = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_getfield(L, -1, "lateupdate");
+  int late = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pop(L, 1);
+  for (auto _ : state) {
+    for (int fn : {update, late}) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
+      lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+      lua_pushnumber(L, 0.016);
+      if (lua_pcall(L, 1, 0, -3) != 0) lua_pop(L, 1);
+      lua_pop(L, 1);
+    }
+  }
+  lua_close(L);
+}
+BENCHMARK(BM_BarePcallWithTraceback);
+
+struct HostFixture {
+  HostFixture() : folder(fs::temp_directory_path() / "tessera-host-bench") {
+    fs::create_directories(folder);
+    std::ofstream(folder / "main.lua") << kScript;
+    eng = std::make_unique<engine::Engine>();
+    LuaMain::SetScriptFolder(folder.string());
+    host = engine::SceneObject::Create("GameRoot")->AddComponent<LuaMain>();
+    eng->Step(0.016f);  // first run
+  }
+  ~HostFixture() {
+    eng.reset();
+    fs::remove_all(folder);
+  }
+  fs::path folder;
+  std::unique_ptr<engine::Engine> eng;
+  LuaMain* host;
+};
+
+void BM_HostFrameStep(benchmark::State& state) {
+  HostFixture f;
+  for (auto _ : state) {
+    f.host->Update();
+    f.host->LateUpdate();
+  }
+}
+BENCHMARK(BM_HostFrameStep);
+
+// For scale: a whole engine frame with the host as its only component.
+void BM_EngineFrameWithHost(benchmark::State& state) {
+  HostFixture f;
+  for (auto _ : state) f.eng->Step(0.016f);
+}
+BENCHMARK(BM_EngineFrameWithHost);
+
+}  // namespace
