@@ -12,12 +12,17 @@ void PushPath(lua_State* L, const PathStep* innermost) {
   for (const PathStep* s = innermost; s != nullptr && count < std::size(steps); s = s->parent) {
     if (s->field != nullptr) steps[count++] = s;
   }
-  const int base = lua_gettop(L);
+  // A luaL_Buffer keeps the stack use small however deep the path is.
+  luaL_Buffer path;
+  luaL_buffinit(L, &path);
   for (std::size_t i = 0; i < count; ++i) {
     const PathStep& step = *steps[count - 1 - i];
-    if (i > 0) lua_pushliteral(L, ".");
-    lua_pushlstring(L, step.field->name.data(), step.field->name.size());
-    if (step.index > 0) lua_pushfstring(L, "[%d]", static_cast<int>(step.index));
+    if (i > 0) luaL_addchar(&path, '.');
+    luaL_addlstring(&path, step.field->name.data(), step.field->name.size());
+    if (step.index > 0) {
+      lua_pushfstring(L, "[%d]", static_cast<int>(step.index));
+      luaL_addvalue(&path);
+    }
     if (step.keySlot != 0) {
       switch (lua_type(L, step.keySlot)) {
         case LUA_TSTRING: lua_pushfstring(L, "[\"%s\"]", lua_tostring(L, step.keySlot)); break;
@@ -25,17 +30,15 @@ void PushPath(lua_State* L, const PathStep* innermost) {
         case LUA_TBOOLEAN: lua_pushstring(L, lua_toboolean(L, step.keySlot) ? "[true]" : "[false]"); break;
         default: lua_pushfstring(L, "[%s]", luaL_typename(L, step.keySlot)); break;
       }
+      luaL_addvalue(&path);
     }
   }
-  if (lua_gettop(L) == base) {
-    lua_pushliteral(L, "");
-  } else {
-    lua_concat(L, lua_gettop(L) - base);
-  }
+  luaL_pushresult(&path);
 }
 
 void RaiseCodecError(lua_State* L, const PathStep* innermost, const char* op, const MessageType& root,
                      const char* format, ...) {
+  lua_checkstack(L, LUA_MINSTACK);  // room for the message parts; the stack is far from its limit here
   va_list args;
   va_start(args, format);
   lua_pushvfstring(L, format, args);
