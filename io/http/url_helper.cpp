@@ -76,8 +76,13 @@ std::string UrlHelper::ReplaceHost(std::string_view url, std::string_view addres
   if (!a.found) return std::string(url);
   size_t begin = a.hostBegin - (a.bracketed ? 1 : 0);
   size_t end = a.hostEnd + (a.bracketed ? 1 : 0);
-  std::string host = address.find(':') != std::string_view::npos ? "[" + std::string(address) + "]" : std::string(address);
-  return std::string(url.substr(0, begin)) + host + std::string(url.substr(end));
+  bool ipv6 = address.find(':') != std::string_view::npos;
+  std::string out(url.substr(0, begin));
+  if (ipv6) out += '[';
+  out += address;
+  if (ipv6) out += ']';
+  out += url.substr(end);
+  return out;
 }
 
 bool UrlHelper::IsHttps(std::string_view url) { return StartsWithNoCase(url, "https://"); }

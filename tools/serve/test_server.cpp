@@ -113,6 +113,7 @@ struct TestServer::Impl {
   explicit Impl(Options opts) : options(std::move(opts)) {
     if (!options.root.empty()) root = fs::weakly_canonical(options.root);
     server.set_keep_alive_timeout(2);
+    server.set_tcp_nodelay(true);  // headers and body go out as separate writes
     server.set_payload_max_length(size_t(256) << 20);
     server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { HandleGet(req, res); });
     server.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { HandlePost(req, res); });
