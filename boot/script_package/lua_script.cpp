@@ -156,14 +156,18 @@ std::unique_ptr<LuaScript> LuaScript::CreataFrom(const fs::path& path) {
   return script;
 }
 
-void LuaScript::LoadFromDir(const fs::path& luaDir) {
-  FileDict files;
+void LuaScript::LoadFromDir(const fs::path& luaDir, const std::function<void(size_t, size_t)>& progress) {
+  std::vector<fs::path> sources;
   for (const auto& item : fs::recursive_directory_iterator(luaDir)) {
-    if (!item.is_regular_file() || !IsScriptFile(item.path())) continue;
-    std::string name = item.path().lexically_relative(luaDir).generic_string();
+    if (item.is_regular_file() && IsScriptFile(item.path())) sources.push_back(item.path());
+  }
+  FileDict files;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    std::string name = sources[i].lexically_relative(luaDir).generic_string();
     std::replace(name.begin(), name.end(), '\\', '/');
-    LuaFileInfo info = MakeFileInfo(name, ReadFileBytes(item.path()));
+    LuaFileInfo info = MakeFileInfo(name, ReadFileBytes(sources[i]));
     files.insert_or_assign(std::move(name), std::move(info));
+    if (progress) progress(i + 1, sources.size());
   }
   fileDict_ = std::move(files);
 }

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,8 +60,10 @@ class LuaScript {
   // Replaces the content with the decrypted and parsed bytes; throws
   // ScriptPackageError (content kept) when they are not a package.
   void LoadFrom(std::span<const uint8_t> encryptData);
-  // Replaces the content with every ".lua" and ".pb" file below `luaDir`.
-  void LoadFromDir(const std::filesystem::path& luaDir);
+  // Replaces the content with every ".lua" and ".pb" file below `luaDir`;
+  // `progress(done, total)` follows the files when given.
+  void LoadFromDir(const std::filesystem::path& luaDir,
+                   const std::function<void(size_t done, size_t total)>& progress = {});
 
   // The encrypted file form with `version` (default: scriptVersion) in its header.
   std::vector<uint8_t> GetEncryptByte(std::optional<int32_t> version = std::nullopt) const;
