@@ -61,6 +61,21 @@ void Save(const LuaScript& script, const std::string& path) {
   }
 }
 
+// The arguments of a command reading two package files and writing a third.
+struct TwoPackages {
+  std::string first, second, out;
+  KeyOptions keys;
+};
+std::shared_ptr<TwoPackages> AddTwoPackages(CLI::App* command, const char* first, const char* firstHelp,
+                                            const char* second, const char* secondHelp, const char* outHelp) {
+  auto args = std::make_shared<TwoPackages>();
+  command->add_option(first, args->first, firstHelp)->required()->check(CLI::ExistingFile);
+  command->add_option(second, args->second, secondHelp)->required()->check(CLI::ExistingFile);
+  command->add_option("-o,--output", args->out, outHelp)->required();
+  args->keys.AddTo(command);
+  return args;
+}
+
 struct Counts {
   size_t changed = 0, deleted = 0;
 };
@@ -105,23 +120,17 @@ void AddScriptCommands(CLI::App& app, std::function<int(Console&)>& run) {
   // ---- patch
   {
     auto* patch = script->add_subcommand("patch", "Write the patch that turns package OLD into package NEW");
-    auto oldPath = std::make_shared<std::string>();
-    auto newPath = std::make_shared<std::string>();
-    auto out = std::make_shared<std::string>();
-    auto keys = std::make_shared<KeyOptions>();
-    patch->add_option("OLD", *oldPath, "The package clients have")->required()->check(CLI::ExistingFile);
-    patch->add_option("NEW", *newPath, "The package to bring them to")->required()->check(CLI::ExistingFile);
-    patch->add_option("-o,--output", *out, "Patch file to write")->required();
-    keys->AddTo(patch);
-    patch->callback([&run, oldPath, newPath, out, keys] {
+    auto args = AddTwoPackages(patch, "OLD", "The package clients have", "NEW", "The package to bring them to",
+                               "Patch file to write");
+    patch->callback([&run, args] {
       run = [=](Console& console) {
-        auto key = keys->Resolve();
-        LuaScript oldZip = LoadPackage(*oldPath, key);
-        LuaScript newZip = LoadPackage(*newPath, key);
+        auto key = args->keys.Resolve();
+        LuaScript oldZip = LoadPackage(args->first, key);
+        LuaScript newZip = LoadPackage(args->second, key);
         LuaScript result = LuaScript::MakePatch(oldZip, newZip);
-        Save(result, *out);
+        Save(result, args->out);
         Counts counts = CountPatch(result);
-        console.out << fmt::format("wrote {}: version {} -> {}, {} added or changed, {} deleted\n", *out,
+        console.out << fmt::format("wrote {}: version {} -> {}, {} added or changed, {} deleted\n", args->out,
                                    oldZip.scriptVersion, result.scriptVersion, counts.changed, counts.deleted);
         return 0;
       };
@@ -131,28 +140,21 @@ void AddScriptCommands(CLI::App& app, std::function<int(Console&)>& run) {
   // ---- merge
   {
     auto* merge = script->add_subcommand("merge", "Apply patch PATCH to package BASE, as the client does");
-    auto basePath = std::make_shared<std::string>();
-    auto patchPath = std::make_shared<std::string>();
-    auto out = std::make_shared<std::string>();
-    auto keys = std::make_shared<KeyOptions>();
-    merge->add_option("BASE", *basePath, "The package")->required()->check(CLI::ExistingFile);
-    merge->add_option("PATCH", *patchPath, "The patch")->required()->check(CLI::ExistingFile);
-    merge->add_option("-o,--output", *out, "Merged package file to write")->required();
-    keys->AddTo(merge);
-    merge->callback([&run, basePath, patchPath, out, keys] {
+    auto args = AddTwoPackages(merge, "BASE", "The package", "PATCH", "The patch", "Merged package file to write");
+    merge->callback([&run, args] {
       run = [=](Console& console) {
-        auto key = keys->Resolve();
-        LuaScript base = LoadPackage(*basePath, key);
-        LuaScript patch = LoadPackage(*patchPath, key);
+        auto key = args->keys.Resolve();
+        LuaScript base = LoadPackage(args->first, key);
+        LuaScript patch = LoadPackage(args->second, key);
         if (base.scriptVersion >= patch.scriptVersion) {
           throw std::runtime_error(fmt::format("cannot merge: {} has version {}, {} has version {} (a patch must "
                                                "bring a higher version)",
-                                               *basePath, base.scriptVersion, *patchPath, patch.scriptVersion));
+                                               args->first, base.scriptVersion, args->second, patch.scriptVersion));
         }
         int32_t from = base.scriptVersion;
         base.MergePatch(patch);
-        Save(base, *out);
-        console.out << fmt::format("wrote {}: version {} -> {}, {} files\n", *out, from, base.scriptVersion,
+        Save(base, args->out);
+        console.out << fmt::format("wrote {}: version {} -> {}, {} files\n", args->out, from, base.scriptVersion,
                                    base.fileDict().size());
         return 0;
       };
