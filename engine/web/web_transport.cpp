@@ -296,8 +296,11 @@ void WebTransport::Run(std::stop_token stop) {
         t->result.error = curl_multi_strerror(added);
         std::shared_ptr<WebRequest> request = t->request;
         mainThread_.Post([request, result = std::move(t->result)]() mutable { request->Finish(std::move(result)); });
-        std::lock_guard lock(mutex_);
-        --inFlight_;
+        {
+          std::lock_guard lock(mutex_);
+          --inFlight_;
+        }
+        Bump();
         continue;
       }
       running.emplace(t->id, std::move(t));

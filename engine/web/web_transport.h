@@ -8,8 +8,9 @@
 // drains at the start of each frame; the transport itself never touches a
 // request's results.
 //
-// Threads: Start and Cancel are called on the main thread (by WebRequest);
-// the static queries may be called from any thread.
+// Threads: Start, Cancel, SetCaFile and WaitForActivity are called on the
+// main thread (the one that destroys the engine); InFlight and
+// ActivityCount on any thread.
 
 #include <chrono>
 #include <condition_variable>
