@@ -85,11 +85,11 @@ class KeyedList {
 
   const Entry* Find(std::string_view key) const {
     size_t cell = FindCell(key);
-    return cell == kNone ? nullptr : &*slots_[table_[cell] - 1];
+    return cell == kNone ? nullptr : &*slots_[PositionPlusOne(table_[cell]) - 1];
   }
   Entry* Find(std::string_view key) {
     size_t cell = FindCell(key);
-    return cell == kNone ? nullptr : &*slots_[table_[cell] - 1];
+    return cell == kNone ? nullptr : &*slots_[PositionPlusOne(table_[cell]) - 1];
   }
   bool Contains(std::string_view key) const { return FindCell(key) != kNone; }
 
@@ -98,7 +98,7 @@ class KeyedList {
   static constexpr size_t NO_POSITION = SIZE_MAX;
   size_t PositionOf(std::string_view key) const {
     size_t cell = FindCell(key);
-    return cell == kNone ? NO_POSITION : table_[cell] - 1;
+    return cell == kNone ? NO_POSITION : PositionPlusOne(table_[cell]) - 1;
   }
   const Entry& AtPosition(size_t position) const { return *slots_[position]; }
   size_t PositionLimit() const { return slots_.size(); }
@@ -110,11 +110,26 @@ class KeyedList {
     return true;
   }
 
+  // Builds an entry in place at the end (readers fill it field by field),
+  // then Commit() indexes it. Commit is false, and the entry is dropped,
+  // when its key is present already. No other call may come in between.
+  Entry& Prepare() { return slots_.emplace_back(std::in_place).value(); }
+  bool Commit() {
+    std::string_view key = KeyOf{}(*slots_.back());
+    size_t hash = Hash(key);
+    if (FindCell(key, hash) != kNone) {
+      slots_.pop_back();
+      return false;
+    }
+    Index(hash);
+    return true;
+  }
+
   // Replaces the entry with the same key in place, or appends.
   Entry& Set(Entry entry) {
     size_t cell = FindCell(KeyOf{}(entry));
     if (cell != kNone) {
-      auto& slot = slots_[table_[cell] - 1];
+      auto& slot = slots_[PositionPlusOne(table_[cell]) - 1];
       slot = std::move(entry);
       return *slot;
     }
@@ -124,7 +139,7 @@ class KeyedList {
   bool Remove(std::string_view key) {
     size_t cell = FindCell(key);
     if (cell == kNone) return false;
-    slots_[table_[cell] - 1].reset();
+    slots_[PositionPlusOne(table_[cell]) - 1].reset();
     table_[cell] = kTomb;
     --live_;
     if (slots_.size() - live_ > live_ && slots_.size() > 32) Compact();
@@ -154,37 +169,55 @@ class KeyedList {
     return size;
   }
 
-  size_t FindCell(std::string_view key) const {
+  // A cell holds the entry's position + 1 in its low half and the top half
+  // of the key's hash in its high half, so a probe rarely has to look at an
+  // entry whose key differs.
+  static uint64_t Cell(size_t position, size_t hash) { return (uint64_t(hash >> 32) << 32) | uint64_t(position + 1); }
+  static uint32_t PositionPlusOne(uint64_t cell) { return uint32_t(cell); }
+
+  size_t FindCell(std::string_view key) const { return FindCell(key, Hash(key)); }
+  size_t FindCell(std::string_view key, size_t hash) const {
     if (table_.empty()) return kNone;
     size_t mask = table_.size() - 1;
-    for (size_t cell = Hash(key) & mask;; cell = (cell + 1) & mask) {
-      uint32_t v = table_[cell];
-      if (v == kEmpty) return kNone;
-      if (v != kTomb && KeyOf{}(*slots_[v - 1]) == key) return cell;
+    uint32_t fragment = uint32_t(hash >> 32);
+    for (size_t cell = hash & mask;; cell = (cell + 1) & mask) {
+      uint64_t v = table_[cell];
+      uint32_t p = PositionPlusOne(v);
+      if (p == kEmpty) return kNone;
+      if (p != kTomb && uint32_t(v >> 32) == fragment && KeyOf{}(*slots_[p - 1]) == key) return cell;
     }
   }
 
-  void Insert(uint32_t position) {
+  void Insert(uint32_t position, size_t hash) {
     size_t mask = table_.size() - 1;
-    size_t cell = Hash(KeyOf{}(*slots_[position])) & mask;
-    while (table_[cell] != kEmpty && table_[cell] != kTomb) cell = (cell + 1) & mask;
-    if (table_[cell] == kEmpty) ++occupied_;
-    table_[cell] = position + 1;
+    size_t cell = hash & mask;
+    while (PositionPlusOne(table_[cell]) != kEmpty && PositionPlusOne(table_[cell]) != kTomb) cell = (cell + 1) & mask;
+    if (PositionPlusOne(table_[cell]) == kEmpty) ++occupied_;
+    table_[cell] = Cell(position, hash);
   }
 
   Entry& Append(Entry entry) {
-    if ((occupied_ + 1) * 2 > table_.size()) Rehash(TableSizeFor(live_ + 1));
+    size_t hash = Hash(KeyOf{}(entry));
     slots_.emplace_back(std::move(entry));
-    ++live_;
-    Insert(uint32_t(slots_.size() - 1));
+    Index(hash);
     return *slots_.back();
+  }
+
+  // Indexes the entry just appended to slots_.
+  void Index(size_t hash) {
+    ++live_;
+    if ((occupied_ + 1) * 2 > table_.size()) {
+      Rehash(TableSizeFor(live_));  // indexes the new entry too
+    } else {
+      Insert(uint32_t(slots_.size() - 1), hash);
+    }
   }
 
   void Rehash(size_t tableSize) {
     table_.assign(tableSize, kEmpty);
     occupied_ = 0;
     for (size_t i = 0; i < slots_.size(); ++i) {
-      if (slots_[i]) Insert(uint32_t(i));
+      if (slots_[i]) Insert(uint32_t(i), Hash(KeyOf{}(*slots_[i])));
     }
   }
 
@@ -199,7 +232,7 @@ class KeyedList {
   }
 
   Slots slots_;
-  std::vector<uint32_t> table_;  // kEmpty, kTomb, or position in slots_ + 1
+  std::vector<uint64_t> table_;  // see Cell()
   size_t live_ = 0;
   size_t occupied_ = 0;  // table cells not kEmpty (entries and tombs)
 };

@@ -24,7 +24,7 @@ void MiniResConfig::SaveFile(const std::filesystem::path& path, bool indented) c
 
 bool MiniResConfig::ValidateMiniRes(std::string_view name, const ResConfig& config) const {
   if (replaceResConfig.empty()) return false;
-  auto listed = [&](std::string_view n) { return replaceResConfig.find(std::string(n)) != replaceResConfig.end(); };
+  auto listed = [&](std::string_view n) { return replaceResConfig.contains(n); };
   if (listed(name)) return true;
   std::vector<std::string_view> deps;
   config.AppendAllDependencies(name, deps);

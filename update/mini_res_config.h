@@ -8,6 +8,7 @@
 // accept both.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -21,7 +22,7 @@ namespace tessera {
 class ResConfig;
 
 struct MiniResConfig {
-  std::map<std::string, std::string> replaceResConfig;
+  std::map<std::string, std::string, std::less<>> replaceResConfig;
 
   TESSERA_JSON_FIELDS(replaceResConfig)
 

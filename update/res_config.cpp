@@ -31,7 +31,7 @@ ResConfig Parse(BinaryReader& in) {
   size_t count = in.ReadCount("entry count", kMinEntryBytes);
   config.Manifest.reserve(count);
   for (size_t i = 0; i < count; ++i) {
-    ResInfo info;
+    ResInfo& info = config.Manifest.Prepare();
     info.bundleName = in.ReadStringView("bundleName");
     if (const char* problem = ResourceNameProblem(info.bundleName)) in.Fail("bundleName", problem);
     info.CRC = in.ReadUInt32("CRC");
@@ -44,7 +44,7 @@ ResConfig Parse(BinaryReader& in) {
     size_t deps = in.ReadCount("dependency count", kMinDependencyBytes);
     info.Dependencies.reserve(deps);
     for (size_t d = 0; d < deps; ++d) info.Dependencies.emplace_back(in.ReadStringView("dependency"));
-    if (!config.Manifest.Add(std::move(info))) in.Fail("bundleName", "repeated name");
+    if (!config.Manifest.Commit()) in.Fail("bundleName", "repeated name");
   }
   return config;
 }
@@ -139,7 +139,7 @@ void ResConfig::AppendAllDependencies(std::string_view bundleName, std::vector<s
     }
     Frame& top = stack.back();
     if (top.next < top.info->Dependencies.size()) {
-      const std::string& dep = top.info->Dependencies[top.next++];
+      const ResText& dep = top.info->Dependencies[top.next++];
       size_t position = Manifest.PositionOf(dep);
       if (position == ManifestMap::NO_POSITION) {
         out.push_back(dep);
@@ -165,7 +165,7 @@ std::vector<std::string> ResConfig::GetAllDependencies(std::string_view bundleNa
 std::optional<std::vector<std::string>> ResConfig::GetDirectDependencies(std::string_view bundleName) const {
   const ResInfo* info = Manifest.Find(bundleName);
   if (!info) return std::nullopt;
-  return info->Dependencies;
+  return std::vector<std::string>(info->Dependencies.begin(), info->Dependencies.end());
 }
 
 std::string ResConfig::GetRemoteFile(int version) { return "resConfig_" + std::to_string(version) + ".jz"; }

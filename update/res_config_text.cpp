@@ -81,8 +81,8 @@ std::string Describe(const ResConfig& c) {
     out += "\n" + e.bundleName + "\n";
     out += "  CRC " + std::to_string(e.CRC) + "  size " + std::to_string(e.size) + "  remoteZipType " +
            TypeText(e.remoteZipType) + "\n";
-    out += "  MD5 " + (e.MD5.empty() ? std::string("(none: not checked)") : e.MD5) + "\n";
-    out += "  Hash " + (e.Hash.empty() ? std::string("(none)") : e.Hash) + "\n";
+    out += "  MD5 " + (e.MD5.empty() ? std::string("(none: not checked)") : e.MD5.str()) + "\n";
+    out += "  Hash " + (e.Hash.empty() ? std::string("(none)") : e.Hash.str()) + "\n";
     out += "  isPackageRes " + std::string(Bool(e.isPackageRes)) + "  preload " + Bool(e.preload) + "\n";
     if (!e.Dependencies.empty()) {
       out += "  Dependencies:";

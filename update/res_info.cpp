@@ -8,7 +8,7 @@ namespace tessera {
 std::string ResInfo::GetABPath(std::string_view dir) const {
   std::string path;
   path.reserve(dir.size() + bundleName.size() + 12);
-  path.append(dir).append("/").append(bundleName).append("_").append(std::to_string(CRC));
+  path.append(dir).append("/").append(bundleName.view()).append("_").append(std::to_string(CRC));
   return path;
 }
 

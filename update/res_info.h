@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "update/res_text.h"
+
 namespace tessera {
 
 class internalResConfig;
@@ -27,15 +29,15 @@ enum class CompressType : int32_t {
 };
 
 struct ResInfo {
-  std::string bundleName;  // relative path with "/" separators; the key
-  uint32_t CRC = 0;        // content version; part of the local file name
-  std::string Hash;        // the build's content hash; carried along
+  ResText bundleName;  // relative path with "/" separators; the key
+  uint32_t CRC = 0;    // content version; part of the local file name
+  ResText Hash;        // the build's content hash; carried along
   CompressType remoteZipType = CompressType::LZ4;
-  std::string MD5;  // of the CDN file, 32 upper-case hex digits; empty: not checked
+  ResText MD5;  // of the CDN file, 32 upper-case hex digits; empty: not checked
   int64_t size = 0;  // bytes of the CDN file
   bool isPackageRes = false;
   bool preload = false;
-  std::vector<std::string> Dependencies;  // direct ones, in build order
+  std::vector<ResText> Dependencies;  // direct ones, in build order
 
   // "{dir}/{bundleName}_{CRC}" (the CRC in unsigned decimal).
   std::string GetABPath(std::string_view dir) const;

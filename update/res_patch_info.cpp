@@ -21,14 +21,14 @@ std::optional<ResPatchInfo> ResPatchInfo::Generate(const ResConfig* oldConfig, c
   for (const ResInfo& entry : newConfig->Manifest) {
     const ResInfo* old = oldConfig->GetResInfo(entry.bundleName);
     bool fetch = !old || old->CRC != entry.CRC ||
-                 (minNeedUpdate && deferred && deferred->replaceResConfig.contains(entry.bundleName));
+                 (minNeedUpdate && deferred && deferred->replaceResConfig.contains(entry.bundleName.view()));
     if (fetch) {
       plan.updateList.push_back(entry);
       plan.TotalFileSize += entry.size;
     }
   }
   for (const ResInfo& entry : oldConfig->Manifest) {
-    if (!newConfig->GetResInfo(entry.bundleName)) plan.removeList.push_back(entry.bundleName);
+    if (!newConfig->GetResInfo(entry.bundleName)) plan.removeList.push_back(entry.bundleName.str());
   }
   return plan;
 }

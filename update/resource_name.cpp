@@ -53,20 +53,35 @@ bool IsValidUtf8(std::string_view text) {
 
 const char* ResourceNameProblem(std::string_view name) {
   if (name.empty()) return "empty name";
+  // Forbidden and non-ASCII bytes, eight at a time.
+  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull, backslashes = ones * '\\';
+  auto zeroByte = [](uint64_t v) { return (v - ones) & ~v & highs; };
+  uint64_t special = 0;
+  size_t i = 0;
+  for (; i + 8 <= name.size(); i += 8) {
+    uint64_t v;
+    std::memcpy(&v, name.data() + i, 8);
+    special |= zeroByte(v) | zeroByte(v ^ backslashes) | (v & highs);
+  }
+  for (; i < name.size(); ++i) {
+    unsigned char c = name[i];
+    special |= (c == 0 || c == '\\' || c >= 0x80) ? 1 : 0;
+  }
+  if (special) {
+    if (name.find('\\') != std::string_view::npos) return "backslash in name";
+    if (name.find('\0') != std::string_view::npos) return "NUL in name";
+    if (!IsValidUtf8(name)) return "name is not UTF-8";
+  }
   if (name.front() == '/') return "absolute path";
-  if (name.find('\\') != std::string_view::npos) return "backslash in name";
-  if (name.find('\0') != std::string_view::npos) return "NUL in name";
-  size_t start = 0;
-  while (start <= name.size()) {
+  for (size_t start = 0;;) {
     size_t slash = name.find('/', start);
-    std::string_view part = name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    size_t end = slash == std::string_view::npos ? name.size() : slash;
+    std::string_view part = name.substr(start, end - start);
     if (part.empty()) return "empty path component";
     if (part == "." || part == "..") return "relative path component";
-    if (slash == std::string_view::npos) break;
+    if (slash == std::string_view::npos) return nullptr;
     start = slash + 1;
   }
-  if (!IsValidUtf8(name)) return "name is not UTF-8";
-  return nullptr;
 }
 
 const char* FileSuffixProblem(std::string_view suffix) {

@@ -81,7 +81,7 @@ ResConfig SampleConfig() {
 }
 
 ResInfo Entry(std::string name, uint32_t crc, std::vector<std::string> deps = {}, int64_t size = 1) {
-  return {.bundleName = std::move(name), .CRC = crc, .size = size, .Dependencies = std::move(deps)};
+  return {.bundleName = name, .CRC = crc, .size = size, .Dependencies = {deps.begin(), deps.end()}};
 }
 
 TEST(ResConfig, FileFormIsExactAndReadsBack) {
@@ -188,24 +188,33 @@ TEST(ResConfig, AllDependenciesArePostOrderOncePerPath) {
   EXPECT_EQ(c.GetAllDependencies("cycle2"), (V{"C", "cycle1"}));
 }
 
+// "n" + i without operator+ on temporaries (GCC 12 warns falsely on those).
+std::string Numbered(const char* prefix, int i) {
+  std::string s(prefix);
+  s.append(std::to_string(i));
+  return s;
+}
+
 TEST(ResConfig, DeepAndExplosiveDependencyGraphsStayBounded) {
   ResConfig chain;
   const int depth = 100000;  // far deeper than any call stack would allow
   for (int i = 0; i < depth; ++i) {
-    chain.Manifest.Add(Entry("n" + std::to_string(i), 1, i + 1 < depth ? std::vector<std::string>{"n" + std::to_string(i + 1)} : std::vector<std::string>{}));
+    std::vector<std::string> next;
+    if (i + 1 < depth) next.push_back(Numbered("n", i + 1));
+    chain.Manifest.Add(Entry(Numbered("n", i), 1, next));
   }
   auto all = chain.GetAllDependencies("n0");
   ASSERT_EQ(all.size(), size_t(depth - 1));
-  EXPECT_EQ(all.front(), "n" + std::to_string(depth - 1));
+  EXPECT_EQ(all.front(), Numbered("n", depth - 1));
   EXPECT_EQ(all.back(), "n1");
 
   // Every level needs both nodes of the next: 2^40 paths to the bottom.
   LogRecorder log;
   ResConfig ladder;
   for (int i = 0; i < 40; ++i) {
-    std::vector<std::string> next = {"a" + std::to_string(i + 1), "b" + std::to_string(i + 1)};
-    ladder.Manifest.Add(Entry("a" + std::to_string(i), 1, next));
-    ladder.Manifest.Add(Entry("b" + std::to_string(i), 1, next));
+    std::vector<std::string> next = {Numbered("a", i + 1), Numbered("b", i + 1)};
+    ladder.Manifest.Add(Entry(Numbered("a", i), 1, next));
+    ladder.Manifest.Add(Entry(Numbered("b", i), 1, next));
   }
   EXPECT_EQ(ladder.GetAllDependencies("a0").size(), ResConfig::MAX_DEPENDENCY_LIST);
   ASSERT_EQ(log.errors().size(), 1u);
