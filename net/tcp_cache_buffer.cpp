@@ -51,10 +51,20 @@ TcpBytes TcpCacheBuffer::Get(int size) {
 }
 
 void TcpCacheBuffer::Recycle(TcpBytes bytes) {
-  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(CLASS_SIZES.back())) return;
-  int index = ClassIndex(static_cast<int>(bytes.size()));
-  if (bytes.size() != static_cast<std::size_t>(CLASS_SIZES[index])) return;
-  ThePools().queues[index].Enqueue(std::move(bytes));
+  int index;
+  switch (bytes.size()) {
+    case 32: index = 0; break;
+    case 64: index = 1; break;
+    case 128: index = 2; break;
+    case 256: index = 3; break;
+    case 512: index = 4; break;
+    case 1024: index = 5; break;
+    case 2048: index = 6; break;
+    case 4196: index = 7; break;
+    case 8192: index = 8; break;
+    default: return;  // not a class size (or empty): dropped
+  }
+  ThePools().queues[index].EnqueueMoved(std::move(bytes));
 }
 
 std::size_t TcpCacheBuffer::PooledCount(int classIndex) {

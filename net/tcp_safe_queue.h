@@ -44,7 +44,8 @@ class TcpSafeQueue {
   TcpSafeQueue(const TcpSafeQueue&) = delete;
   TcpSafeQueue& operator=(const TcpSafeQueue&) = delete;
 
-  void Enqueue(T item) {
+  void Enqueue(T item) { EnqueueMoved(std::move(item)); }
+  void EnqueueMoved(T&& item) {
     std::lock_guard lock(mutex_);
     std::size_t count = count_.load(std::memory_order_relaxed);
     if (count == items_.size()) Grow(count);

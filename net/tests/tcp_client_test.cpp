@@ -306,6 +306,25 @@ TEST_F(TcpClientTest, ManyFramesInMixedSizesArriveOnceAndInOrder) {
   }
 }
 
+TEST_F(TcpClientTest, ConnectingAgainClosesTheOldConnectionAndStartsAFreshStream) {
+  LoopbackListener first;
+  LoopbackPeer oldPeer = Connected(first);
+  // Half a frame on the old connection must not leak into the new one.
+  oldPeer.SendRaw(std::vector<std::uint8_t>{0x00, 0x10, 1, 2, 3});
+  LoopbackListener second;
+  ASSERT_EQ(client->Connect("127.0.0.1", second.port()), std::nullopt);
+  EXPECT_TRUE(oldPeer.ReadsEndOfStream());
+  LoopbackPeer peer = second.Accept();
+  peer.SendFrame("fresh");
+  ASSERT_TRUE(client->WaitForEvents(2, std::chrono::seconds(5)));
+  client->Update();  // the callback went with the old connection
+  EXPECT_TRUE(recorder.events.empty());
+  recorder.Attach(*client);
+  client->Update();
+  EXPECT_EQ(recorder.events, (std::vector<RecordedEvent>{{TcpEvent::ConnnectSuccess, std::nullopt},
+                                                         {TcpEvent::ReceiveMessage, "fresh"}}));
+}
+
 TEST_F(TcpClientTest, CallbackErrorsAreLoggedAndItsEventsConsumed) {
   LoopbackListener listener;
   recorder.Attach(*client);
