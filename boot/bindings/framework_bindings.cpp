@@ -1,8 +1,11 @@
 #include "boot/bindings/framework_bindings.h"
 
 #include "boot/utils/utils_lua.h"
+#include "io/http/www_request_lua.h"
+#include "io/io_lua.h"
 #include "lua/engine_bindings/engine_bindings.h"
 #include "lua/lua_state.h"
+#include "net/net_lua.h"
 #include "timing/script_clock_lua.h"
 
 namespace tessera {
@@ -11,6 +14,10 @@ void RegisterFrameworkBindings(lua::LuaState& state) {
   lua::RegisterEngineBindings(state);
   RegisterUtils(state);
   RegisterScriptClock(state);
+  RegisterIoBindings(state);
+  RegisterNetBindings(state);
+  RegisterWWWRequest(state);
+  RegisterWebRequest(state);
 }
 
 }  // namespace tessera

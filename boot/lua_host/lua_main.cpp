@@ -9,6 +9,8 @@
 #include "lua/folder_script_reader.h"
 #include "lua/lua_state.h"
 #include "lua/modules/pb/pb_lua.h"
+#include "io/http/www_request.h"
+#include "net/network_manager.h"
 #include "net/tcp_parser.h"
 #include "timing/update_manager.h"
 
@@ -69,8 +71,8 @@ void LuaMain::CreateServices() {
   // 4. Tweening library (recycling off, safe mode on, errors only): arrives with the tween runtime.
   TcpParser::InitKeyMap();  // 5
   // 6. Store bridge (store purchases are not specified further).
-  // 7. NetworkManager::CreateInstance(): arrives with the TCP client.
-  // 8. WWWRequest::CreateInstance(): arrives with the simple downloads.
+  NetworkManager::CreateInstance();  // 7
+  WWWRequest::CreateInstance();      // 8
   // 9. AstarPathManager::CreateInstance(): arrives with the path service.
   // 10. AudioRecord::CreateInstance(): arrives with voice recording.
   // 11. HotkeyHandler and GameEventHandler: arrive with the input layer and global events.
@@ -114,8 +116,8 @@ void LuaMain::Start() {
 void LuaMain::Update() {
   if (!initDone_) return;
   // 1. Hotkeys: arrive with the input layer.
-  // 2. NetworkManager::Instance()->CallUpdate(): arrives with the TCP client.
-  GameDebug::CallUpdate();  // 3
+  if (auto* network = NetworkManager::Instance()) network->CallUpdate();  // 2
+  GameDebug::CallUpdate();                                                  // 3
   // 4. Cloud-upload results: arrive with cloud files.
   // 5. Resource facade's atlas release: arrives with asset loading.
   if (luaUpdate_ && *luaUpdate_) {

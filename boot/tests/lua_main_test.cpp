@@ -89,6 +89,9 @@ TEST_F(LuaMainTest, RunsMainThenStartUpdateAndLateUpdateWithTheFrameTime) {
   ASSERT_EQ(host->startError(), "");
   EXPECT_EQ(LuaMain::Instance(), host);
   EXPECT_FALSE(host->initDone());
+  for (const char* service : {"NetworkManager", "WWWRequest"}) {
+    EXPECT_NE(engine::SceneObject::Find(service), nullptr) << service;
+  }
   eng->Step(0.25f);
   eng->Step(0.5f);
   EXPECT_TRUE(host->initDone());
