@@ -1,5 +1,6 @@
 #include "io/byte_array.h"
 
+#include "engine/web/web_request.h"
 #include "io/base64.h"
 #include "io/text_encoding.h"
 #include "io/zip_lib_utils.h"
@@ -12,6 +13,12 @@ std::shared_ptr<ByteArray> ByteArray::CreateFromUtf8(std::string_view str) {
 
 std::shared_ptr<ByteArray> ByteArray::CreateFromBase64(std::string_view str) {
   return std::make_shared<ByteArray>(Base64Decode(str));
+}
+
+std::shared_ptr<ByteArray> ByteArray::CreateFromWWW(const engine::WebRequest* request) {
+  if (!request || !request->isDone()) return nullptr;
+  if (request->error() && !request->error()->empty()) return nullptr;
+  return std::make_shared<ByteArray>(request->bytes());
 }
 
 void ByteArray::UnCompress() {

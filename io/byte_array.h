@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace tessera {
+namespace engine {
+class WebRequest;
+}
 
 class ByteArray {
  public:
@@ -18,6 +21,9 @@ class ByteArray {
   static std::shared_ptr<ByteArray> CreateFromUtf8(std::string_view str);
   // Throws Base64Error for text that is not standard Base64.
   static std::shared_ptr<ByteArray> CreateFromBase64(std::string_view str);
+  // The downloaded body of a finished request; null when the request is
+  // missing, not finished, or failed (a non-empty error text).
+  static std::shared_ptr<ByteArray> CreateFromWWW(const engine::WebRequest* request);
 
   std::vector<uint8_t>& bytes() { return _bytes; }
   const std::vector<uint8_t>& bytes() const { return _bytes; }

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include "boot/logging/game_debug.h"
 #include "engine/engine.h"
+#include "engine/web/web_request.h"
 #include "io/text_encoding.h"
 #include "io/zip_lib_utils.h"
 
@@ -102,6 +104,11 @@ void FileHelper::WriteAllBytes(const fs::path& path, std::span<const uint8_t> by
 
 void FileHelper::WriteAllBytes(const fs::path& path, const tessera::ByteArray& bytes) {
   WriteFileBytes(path, bytes.bytes());
+}
+
+void FileHelper::WriteAllBytes(const fs::path& path, const engine::WebRequest* request) {
+  if (!request) throw std::invalid_argument("FileHelper.WriteAllBytes: the request is null");
+  WriteFileBytes(path, request->bytes());
 }
 
 void FileHelper::WriteAllText(const fs::path& path, std::string_view text) { WriteFileBytes(path, AsBytes(text)); }

@@ -29,6 +29,9 @@
 #include "io/json_helper.h"
 
 namespace tessera {
+namespace engine {
+class WebRequest;
+}
 
 class FileHelper {
  public:
@@ -53,6 +56,9 @@ class FileHelper {
   // ---- whole-file writes (create the folder, replace the file, throw)
   static void WriteAllBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes);
   static void WriteAllBytes(const std::filesystem::path& path, const tessera::ByteArray& bytes);
+  // The downloaded body of a finished request; a missing request throws
+  // std::invalid_argument.
+  static void WriteAllBytes(const std::filesystem::path& path, const engine::WebRequest* request);
   static void WriteAllText(const std::filesystem::path& path, std::string_view text);
 
   // ---- JSON records (see json_helper.h); readers log and give nothing on failure

@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "engine/engine.h"
+#include "engine/web/step_until.h"
+#include "engine/web/web_request.h"
 #include "io/file_helper.h"
 #include "io/tests/io_test_support.h"
 #include "io/zip_lib_utils.h"
@@ -201,6 +203,24 @@ TEST_F(FileHelperAsyncTest, RoutineEndsOnTheFrameAfterTheRead) {
   engine.Step(0.02f);
   EXPECT_EQ(text, "routine");
   EXPECT_EQ(host->RoutineCount(), 0u);
+}
+
+TEST_F(FileHelperAsyncTest, FinishedWebRequestsGiveTheirBody) {
+  FileHelper::WriteAllText(dir / "served.txt", "downloaded body");
+  auto good = engine::WebRequest::Get("file://" + (dir / "served.txt").string());
+  auto bad = engine::WebRequest::Get("file://" + (dir / "nothing.txt").string());
+  good->Send();
+  EXPECT_EQ(ByteArray::CreateFromWWW(good.get()), nullptr);  // not finished yet
+  bad->Send();
+  ASSERT_TRUE(engine::StepUntil(engine, [&] { return good->isDone() && bad->isDone(); }));
+  ASSERT_NE(ByteArray::CreateFromWWW(good.get()), nullptr);
+  EXPECT_EQ(ByteArray::CreateFromWWW(good.get())->ToUTF8String(), "downloaded body");
+  EXPECT_EQ(ByteArray::CreateFromWWW(bad.get()), nullptr);
+  EXPECT_EQ(ByteArray::CreateFromWWW(nullptr), nullptr);
+  FileHelper::WriteAllBytes(dir / "saved/body.txt", good.get());
+  EXPECT_EQ(FileHelper::ReadAllText(dir / "saved/body.txt"), "downloaded body");
+  EXPECT_THROW(FileHelper::WriteAllBytes(dir / "x", static_cast<const engine::WebRequest*>(nullptr)),
+               std::invalid_argument);
 }
 
 }  // namespace
