@@ -1,0 +1,36 @@
+#pragma once
+// PNG/JPEG decoding and encoding of RGBA8 pictures (stb_image). Any thread.
+// Decoding never trusts the file: a damaged or truncated picture gives an
+// error value, and pictures beyond MAX_IMAGE_SIDE are refused.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tessera::engine {
+
+struct DecodedImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;  // RGBA8, bottom row first
+};
+
+struct ImageResult {
+  DecodedImage image;
+  std::string error;  // empty on success
+  bool ok() const { return error.empty(); }
+};
+
+inline constexpr int MAX_IMAGE_SIDE = 16384;
+
+// Size of a PNG/JPEG without decoding it; false when not a picture.
+bool PeekImageSize(std::span<const uint8_t> bytes, int& width, int& height);
+ImageResult DecodeImage(std::span<const uint8_t> bytes);
+// Encoders take RGBA8 pixels, bottom row first; return empty on failure.
+std::vector<uint8_t> EncodePng(const DecodedImage& image);
+std::vector<uint8_t> EncodeJpg(const DecodedImage& image, int quality);
+// Bilinear resize of RGBA8 pixels.
+DecodedImage ResizeImage(const DecodedImage& image, int width, int height);
+
+}  // namespace tessera::engine
