@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "io/deflate_codec.h"
@@ -35,6 +37,23 @@ class ZipLibUtils {
   // whole of `desc`. Any failure is logged as an exception and gives false.
   static bool CompressFile(const std::filesystem::path& source, const std::filesystem::path& desc);
   static bool UnCompressFile(const std::filesystem::path& source, const std::filesystem::path& desc);
+
+  // Archive helpers (zip_archive.h has the full reader and writer). Failures throw.
+  // A one-entry archive named after the file; a missing file throws FileError
+  // "指定要压缩的文件: <path> 不存在!".
+  static void ZipFile(const std::filesystem::path& fileToZip, const std::filesystem::path& zipedFile,
+                      int compressionLevel = 9);
+  // Every file of the folder tree, by path relative to the folder.
+  static void ZipFileDirectory(const std::filesystem::path& strDirectory, const std::filesystem::path& zipedFile);
+  // Safe extraction (see zip_extract.h); existing files are kept unless `overWrite`.
+  static void UnZip(const std::filesystem::path& zipedFile, const std::filesystem::path& strDirectory,
+                    const std::string& password = "", bool overWrite = true);
+  // Every file entry by name; the first entry of a name wins.
+  static std::map<std::string, std::vector<uint8_t>> UnZipFromByte(std::span<const uint8_t> zipByte,
+                                                                   const std::string& password = "");
+  // The archive with one more entry (an entry of that name is replaced).
+  static std::vector<uint8_t> UpdateZipInMemory(std::span<const uint8_t> zipStream, std::span<const uint8_t> entryStream,
+                                                const std::string& entryName);
 };
 
 }  // namespace tessera

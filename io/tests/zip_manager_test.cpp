@@ -7,6 +7,7 @@
 #include "io/file_io.h"
 #include "io/tests/io_test_support.h"
 #include "io/zip_archive.h"
+#include "io/zip_lib_utils.h"
 #include "io/zip_manager.h"
 
 namespace tessera {
@@ -170,6 +171,33 @@ TEST_F(ZipManagerTest, CompressesFilesAndFolders) {
   EXPECT_EQ(one.Entry(0).name, "login.lua");
   EXPECT_EQ(one.ReadEntry(0, 10), Bytes("l"));
   EXPECT_ANY_THROW(ZipManager::CompressFile(dir / "nope.lua", dir / "zips/none.zip"));
+}
+
+TEST_F(ZipManagerTest, ArchiveHelpersOfZipLibUtils) {
+  WriteFileBytes(dir / "tree/a.txt", Bytes("A"));
+  WriteFileBytes(dir / "tree/sub/b.txt", Bytes("B"));
+  ZipLibUtils::ZipFileDirectory(dir / "tree", dir / "tree.zip");
+  ZipLibUtils::UnZip(dir / "tree.zip", dir / "copy");
+  EXPECT_EQ(ReadFileBytes(dir / "copy/sub/b.txt"), Bytes("B"));
+
+  WriteFileBytes(dir / "copy/a.txt", Bytes("changed"));
+  ZipLibUtils::UnZip(dir / "tree.zip", dir / "copy", "", false);
+  EXPECT_EQ(ReadFileBytes(dir / "copy/a.txt"), Bytes("changed"));
+
+  auto updated = ZipLibUtils::UpdateZipInMemory(ReadFileBytes(dir / "tree.zip"), Bytes("C"), "c.txt");
+  auto entries = ZipLibUtils::UnZipFromByte(updated);
+  EXPECT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries.at("c.txt"), Bytes("C"));
+  EXPECT_EQ(entries.at("sub/b.txt"), Bytes("B"));
+
+  try {
+    ZipLibUtils::ZipFile(dir / "none.txt", dir / "none.zip");
+    ADD_FAILURE() << "no error";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()), "指定要压缩的文件: " + (dir / "none.txt").string() + " 不存在!");
+  }
+  ZipLibUtils::ZipFile(dir / "tree/a.txt", dir / "one.zip");
+  EXPECT_EQ(ZipReader::OpenFile(dir / "one.zip").Entry(0).name, "a.txt");
 }
 
 }  // namespace
