@@ -69,14 +69,14 @@ void BM_CutFrames(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frames));
 }
-BENCHMARK(BM_CutFrames)->Arg(16)->Arg(64)->Arg(1024)->Arg(4096)->Arg(8190);
+BENCHMARK(BM_CutFrames)->Arg(16)->Arg(64)->Arg(1024)->Arg(4096)->Arg(8189);
 
 void BM_CutFramesPlain(benchmark::State& state) {
   TcpParser::SetXorKey("");
   BM_CutFrames(state);
   TcpParser::ResetCipher();
 }
-BENCHMARK(BM_CutFramesPlain)->Arg(16)->Arg(1024)->Arg(8190);
+BENCHMARK(BM_CutFramesPlain)->Arg(16)->Arg(1024)->Arg(8189);
 
 void BM_MemcpyStream(benchmark::State& state) {
   std::size_t frames = 0;
@@ -90,7 +90,7 @@ void BM_MemcpyStream(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frames));
 }
-BENCHMARK(BM_MemcpyStream)->Arg(16)->Arg(64)->Arg(1024)->Arg(4096)->Arg(8190);
+BENCHMARK(BM_MemcpyStream)->Arg(16)->Arg(64)->Arg(1024)->Arg(4096)->Arg(8189);
 
 // A loopback peer that sends every frame straight back.
 class EchoPeer {
