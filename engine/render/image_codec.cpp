@@ -1,0 +1,111 @@
+#include "engine/render/image_codec.h"
+
+#include <climits>
+#include <cstring>
+
+#include <stb_image.h>
+#include <stb_image_resize.h>
+#include <stb_image_write.h>
+
+namespace tessera::engine {
+namespace {
+
+// stb hands rows top first; the engine keeps them bottom first.
+void FlipRows(std::vector<uint8_t>& pixels, int width, int height) {
+  const size_t row = size_t(width) * 4;
+  std::vector<uint8_t> tmp(row);
+  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+    uint8_t* a = pixels.data() + row * size_t(top);
+    uint8_t* b = pixels.data() + row * size_t(bottom);
+    std::memcpy(tmp.data(), a, row);
+    std::memcpy(a, b, row);
+    std::memcpy(b, tmp.data(), row);
+  }
+}
+
+bool ValidImage(const DecodedImage& image) {
+  return image.width > 0 && image.height > 0 &&
+         image.pixels.size() == size_t(image.width) * size_t(image.height) * 4;
+}
+
+void AppendBytes(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(context);
+  auto* bytes = static_cast<const uint8_t*>(data);
+  out->insert(out->end(), bytes, bytes + size);
+}
+
+std::vector<uint8_t> TopFirst(const DecodedImage& image) {
+  std::vector<uint8_t> rows = image.pixels;
+  FlipRows(rows, image.width, image.height);
+  return rows;
+}
+
+}  // namespace
+
+bool PeekImageSize(std::span<const uint8_t> bytes, int& width, int& height) {
+  if (bytes.empty() || bytes.size() > size_t(INT_MAX)) return false;
+  int comp = 0;
+  return stbi_info_from_memory(bytes.data(), int(bytes.size()), &width, &height, &comp) == 1;
+}
+
+ImageResult DecodeImage(std::span<const uint8_t> bytes) {
+  ImageResult result;
+  int w = 0, h = 0;
+  if (!PeekImageSize(bytes, w, h)) {
+    result.error = "not a PNG or JPEG picture";
+    return result;
+  }
+  if (w <= 0 || h <= 0 || w > MAX_IMAGE_SIDE || h > MAX_IMAGE_SIDE) {
+    result.error = "picture size " + std::to_string(w) + "x" + std::to_string(h) + " out of range";
+    return result;
+  }
+  int comp = 0;
+  stbi_uc* data = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &comp, 4);
+  if (data == nullptr) {
+    const char* reason = stbi_failure_reason();
+    result.error = std::string("damaged picture: ") + (reason ? reason : "unknown");
+    return result;
+  }
+  result.image.width = w;
+  result.image.height = h;
+  result.image.pixels.assign(data, data + size_t(w) * size_t(h) * 4);
+  stbi_image_free(data);
+  FlipRows(result.image.pixels, w, h);
+  return result;
+}
+
+std::vector<uint8_t> EncodePng(const DecodedImage& image) {
+  std::vector<uint8_t> out;
+  if (!ValidImage(image)) return out;
+  std::vector<uint8_t> rows = TopFirst(image);
+  if (!stbi_write_png_to_func(AppendBytes, &out, image.width, image.height, 4, rows.data(), image.width * 4)) {
+    out.clear();
+  }
+  return out;
+}
+
+std::vector<uint8_t> EncodeJpg(const DecodedImage& image, int quality) {
+  std::vector<uint8_t> out;
+  if (!ValidImage(image)) return out;
+  std::vector<uint8_t> rows = TopFirst(image);
+  if (quality < 1) quality = 1;
+  if (quality > 100) quality = 100;
+  if (!stbi_write_jpg_to_func(AppendBytes, &out, image.width, image.height, 4, rows.data(), quality)) {
+    out.clear();
+  }
+  return out;
+}
+
+DecodedImage ResizeImage(const DecodedImage& image, int width, int height) {
+  DecodedImage out;
+  if (!ValidImage(image) || width <= 0 || height <= 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE) return out;
+  out.width = width;
+  out.height = height;
+  out.pixels.resize(size_t(width) * size_t(height) * 4);
+  if (!stbir_resize_uint8(image.pixels.data(), image.width, image.height, 0, out.pixels.data(), width, height, 0, 4)) {
+    return {};
+  }
+  return out;
+}
+
+}  // namespace tessera::engine
