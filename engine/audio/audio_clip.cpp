@@ -1,0 +1,44 @@
+#include "engine/audio/audio_clip.h"
+
+namespace tessera::engine {
+
+std::shared_ptr<AudioClip> AudioClip::Create(std::string name, int lengthSamples, int channels, int frequency,
+                                             bool stream) {
+  if (lengthSamples <= 0 || channels <= 0 || frequency <= 0) return nullptr;
+  return std::make_shared<AudioClip>(std::move(name), lengthSamples, channels, frequency, stream);
+}
+
+AudioClip::AudioClip(std::string name, int lengthSamples, int channels, int frequency, bool stream)
+    : Asset(std::move(name)),
+      samples_(lengthSamples),
+      channels_(channels),
+      frequency_(frequency),
+      stream_(stream),
+      data_(size_t(lengthSamples) * size_t(channels), 0.0f) {}
+
+bool AudioClip::GetData(std::span<float> data, int offsetSamples) const {
+  if (offsetSamples < 0 || IsDestroyed() || data_.empty()) return false;
+  size_t at = (size_t(offsetSamples) * size_t(channels_)) % data_.size();
+  for (float& value : data) {
+    value = data_[at];
+    if (++at == data_.size()) at = 0;
+  }
+  return true;
+}
+
+bool AudioClip::SetData(std::span<const float> data, int offsetSamples) {
+  if (offsetSamples < 0 || IsDestroyed() || data_.empty()) return false;
+  size_t at = (size_t(offsetSamples) * size_t(channels_)) % data_.size();
+  for (float value : data) {
+    data_[at] = value;
+    if (++at == data_.size()) at = 0;
+  }
+  return true;
+}
+
+void AudioClip::OnDestroyAsset() {
+  data_.clear();
+  data_.shrink_to_fit();
+}
+
+}  // namespace tessera::engine
