@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include "engine/render/texture.h"
+
+namespace tessera::engine {
+namespace {
+
+// A 2x2 picture: bottom row red, green; top row blue, white (half alpha).
+void FillQuad(Texture2D& t) {
+  t.Resize(2, 2);
+  t.SetPixel(0, 0, {1, 0, 0, 1});
+  t.SetPixel(1, 0, {0, 1, 0, 1});
+  t.SetPixel(0, 1, {0, 0, 1, 1});
+  t.SetPixel(1, 1, {1, 1, 1, 0.5f});
+}
+
+TEST(TextureTest, PngRoundTripKeepsRowsBottomFirst) {
+  Texture2D source;
+  FillQuad(source);
+  std::vector<uint8_t> png = source.EncodeToPNG();
+  ASSERT_FALSE(png.empty());
+  Texture2D loaded;
+  ASSERT_TRUE(loaded.LoadImage(png)) << loaded.lastError();
+  EXPECT_EQ(2, loaded.width());
+  EXPECT_EQ(2, loaded.height());
+  EXPECT_EQ(source.GetPixels(), loaded.GetPixels());
+}
+
+// Picture files store the top row first; the texture's row 0 is the bottom.
+TEST(TextureTest, FileTopRowBecomesTheLastRow) {
+  // 1x2 picture written top first: red above green.
+  const uint8_t topFirst[] = {255, 0, 0, 255, 0, 255, 0, 255};
+  std::vector<uint8_t> png;
+  stbi_write_png_to_func(
+      [](void* ctx, void* data, int size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(ctx);
+        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+      },
+      &png, 1, 2, 4, topFirst, 4);
+  Texture2D t;
+  ASSERT_TRUE(t.LoadImage(png));
+  EXPECT_EQ((Color{1, 0, 0, 1}), t.GetPixel(0, 1));
+  EXPECT_EQ((Color{0, 1, 0, 1}), t.GetPixel(0, 0));
+}
+
+TEST(TextureTest, JpegDecodesToItsSize) {
+  Texture2D source(16, 8);
+  std::vector<Color> grey(16 * 8, Color{0.5f, 0.5f, 0.5f, 1});
+  source.SetPixels(grey);
+  Texture2D loaded;
+  ASSERT_TRUE(loaded.LoadImage(source.EncodeToJPG(90)));
+  EXPECT_EQ(16, loaded.width());
+  EXPECT_EQ(8, loaded.height());
+  EXPECT_NEAR(0.5f, loaded.GetPixel(3, 3).r, 0.03f);
+}
+
+TEST(TextureTest, DamagedPicturesFailAndKeepContents) {
+  Texture2D source;
+  FillQuad(source);
+  std::vector<uint8_t> png = source.EncodeToPNG();
+  std::vector<std::vector<uint8_t>> bad = {
+      {},
+      {1, 2, 3},
+      std::vector<uint8_t>(png.begin(), png.begin() + long(png.size() / 2)),
+  };
+  for (const auto& bytes : bad) {
+    Texture2D t;
+  FillQuad(t);
+    EXPECT_FALSE(t.LoadImage(bytes));
+    EXPECT_FALSE(t.lastError().empty());
+    EXPECT_EQ(source.GetPixels(), t.GetPixels());
+  }
+}
+
+TEST(TextureTest, SamplingFollowsWrapMode) {
+  Texture2D t;
+  FillQuad(t);
+  t.set_wrapMode(TextureWrapMode::Clamp);
+  EXPECT_EQ(t.GetPixel(0, 0), t.GetPixel(-5, -5));
+  t.set_wrapMode(TextureWrapMode::Repeat);
+  EXPECT_EQ(t.GetPixel(1, 1), t.GetPixel(-1, -1));
+  // Texel centres give exact colours; the middle is the average of all four.
+  t.set_wrapMode(TextureWrapMode::Clamp);
+  EXPECT_EQ(t.GetPixel(0, 0), t.GetPixelBilinear(0.25f, 0.25f));
+  Color mid = t.GetPixelBilinear(0.5f, 0.5f);
+  EXPECT_NEAR(0.5f, mid.r, 1e-3f);
+  EXPECT_NEAR(0.5f, mid.g, 1e-3f);
+  EXPECT_NEAR(0.5f, mid.b, 1e-3f);
+  EXPECT_NEAR(0.875f, mid.a, 1e-2f);
+}
+
+TEST(TextureTest, ReleasedPixelsReloadOnNextUse) {
+  Texture2D t;
+  FillQuad(t);
+  EXPECT_FALSE(t.ReleasePixels()) << "no reload source: pixels stay";
+  auto original = t.GetPixels();
+  int reloads = 0;
+  std::vector<uint8_t> saved(t.pixels().begin(), t.pixels().end());
+  t.SetReloadSource([&]() -> std::optional<DecodedImage> {
+    ++reloads;
+    return DecodedImage{2, 2, saved};
+  });
+  EXPECT_TRUE(t.ReleasePixels());
+  EXPECT_FALSE(t.pixelsResident());
+  EXPECT_EQ(0u, t.memoryBytes());
+  EXPECT_EQ(2, t.width());
+  EXPECT_EQ(original, t.GetPixels());
+  EXPECT_EQ(1, reloads);
+  // A source that no longer answers leaves a blank picture of the same size.
+  t.ReleasePixels();
+  t.SetReloadSource([] { return std::optional<DecodedImage>{}; });
+  EXPECT_EQ(Color::clear(), t.GetPixel(1, 1));
+  EXPECT_EQ(16u, t.memoryBytes());
+}
+
+TEST(TextureTest, ResizeImageScales) {
+  DecodedImage image{4, 2, std::vector<uint8_t>(4 * 2 * 4, 200)};
+  DecodedImage half = ResizeImage(image, 2, 1);
+  EXPECT_EQ(2, half.width);
+  EXPECT_EQ(1, half.height);
+  EXPECT_EQ(8u, half.pixels.size());
+  EXPECT_TRUE(ResizeImage(image, 0, 1).pixels.empty());
+}
+
+}  // namespace
+}  // namespace tessera::engine
