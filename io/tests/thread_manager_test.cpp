@@ -29,15 +29,17 @@ class ThreadManagerTest : public ::testing::Test {
 TEST_F(ThreadManagerTest, TaskWithoutWorkFinishesAtTheSecondCheck) {
   int finished = 0;
   auto task = std::make_shared<ThreadTask>(nullptr, [&] { ++finished; });
+  auto silent = std::make_shared<ThreadTask>();
   ThreadManager::Instance().AddThread(task);
-  ThreadManager::Instance().AddThread(std::make_shared<ThreadTask>());
+  ThreadManager::Instance().AddThread(silent);
   EXPECT_EQ(task->State(), ThreadState::None);
   auto timers = CSTimer::Instance()->TimerTasks();
   ASSERT_EQ(timers.size(), 1u);  // registered once
   EXPECT_EQ(timers[0]->taskName, ThreadManager::ThreadManagerTimerTask);
 
-  Check();  // starts it
+  Check();  // starts them
   task->Wait();
+  silent->Wait();
   EXPECT_EQ(task->State(), ThreadState::Finished);
   EXPECT_EQ(finished, 0);
   Check();  // finish action
