@@ -57,11 +57,11 @@ const std::uint8_t* Pattern(std::uint64_t key, std::size_t step, std::size_t& bl
   return cache.pattern[step];
 }
 
-// to[0..15] = from[0..15] ^ pattern[0..15]; `pattern` is 16-byte aligned.
+// to[0..15] = from[0..15] ^ pattern[0..15].
 inline void Xor16(std::uint8_t* to, const std::uint8_t* from, const std::uint8_t* pattern) {
 #if defined(__SSE2__)
   const __m128i x = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)),
-                                  _mm_load_si128(reinterpret_cast<const __m128i*>(pattern)));
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern)));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to), x);
 #elif defined(__ARM_NEON)
   vst1q_u8(to, veorq_u8(vld1q_u8(from), vld1q_u8(pattern)));
@@ -86,10 +86,10 @@ inline void Xor64(std::uint8_t* to, const std::uint8_t* from, const std::uint8_t
   auto* out = reinterpret_cast<__m128i*>(to);
   const __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1);
   const __m128i c = _mm_loadu_si128(in + 2), d = _mm_loadu_si128(in + 3);
-  _mm_storeu_si128(out, _mm_xor_si128(a, _mm_load_si128(key)));
-  _mm_storeu_si128(out + 1, _mm_xor_si128(b, _mm_load_si128(key + 1)));
-  _mm_storeu_si128(out + 2, _mm_xor_si128(c, _mm_load_si128(key + 2)));
-  _mm_storeu_si128(out + 3, _mm_xor_si128(d, _mm_load_si128(key + 3)));
+  _mm_storeu_si128(out, _mm_xor_si128(a, _mm_loadu_si128(key)));
+  _mm_storeu_si128(out + 1, _mm_xor_si128(b, _mm_loadu_si128(key + 1)));
+  _mm_storeu_si128(out + 2, _mm_xor_si128(c, _mm_loadu_si128(key + 2)));
+  _mm_storeu_si128(out + 3, _mm_xor_si128(d, _mm_loadu_si128(key + 3)));
 #else
   for (int i = 0; i < 64; i += 16) Xor16(to + i, from + i, pattern + i);
 #endif
@@ -103,31 +103,38 @@ void CopyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
   if (i < n) std::memcpy(to + i, from + i, n - i);
 }
 
-void ScrambleCopy(std::uint8_t* to, const std::uint8_t* from, std::size_t n, std::uint64_t key, std::uint8_t maskByte) {
+void ScrambleCopyPart(std::uint8_t* to, const std::uint8_t* from, std::size_t n, std::size_t offset, std::size_t count,
+                      std::uint64_t key, std::uint8_t maskByte) {
   const std::size_t step = n % 10 + 1;
   if (step == 1) {  // also covers n == 0
-    if (to != from) CopyBytes(to, from, n);
+    if (to != from) CopyBytes(to, from, count);
     return;
   }
   const std::size_t mark = (n & 1) ? n % 20 : n / 7;
   std::size_t block = 0;
   const std::uint8_t* pattern = Pattern(key, step, block);
   // 64 bytes a step, then 16, then single bytes; the pattern offset wraps
-  // every block.
-  std::size_t c = 0, p = 0;
-  for (; c + 64 <= n; c += 64) {
+  // every block (the table runs 64 bytes past it).
+  std::size_t c = 0, p = offset % block;
+  for (; c + 64 <= count; c += 64) {
     Xor64(to + c, from + c, pattern + p);
     p += 64;
     while (p >= block) p -= block;
   }
-  for (; c + 16 <= n; c += 16) {
+  for (; c + 16 <= count; c += 16) {
     Xor16(to + c, from + c, pattern + p);
     p += 16;
-    if (p == block) p = 0;
+    if (p >= block) p -= block;
   }
-  for (; c < n; ++c, ++p) to[c] = from[c] ^ pattern[p];
+  for (; c < count; ++c, ++p) to[c] = from[c] ^ pattern[p];
   // The pattern put the key byte at the mark; swap it for the mask byte.
-  if (mark < n && mark % step != 0) to[mark] ^= static_cast<std::uint8_t>(KeyByte(key, mark) ^ maskByte);
+  if (mark >= offset && mark < offset + count && mark < n && mark % step != 0) {
+    to[mark - offset] ^= static_cast<std::uint8_t>(KeyByte(key, mark) ^ maskByte);
+  }
+}
+
+void ScrambleCopy(std::uint8_t* to, const std::uint8_t* from, std::size_t n, std::uint64_t key, std::uint8_t maskByte) {
+  ScrambleCopyPart(to, from, n, 0, n, key, maskByte);
 }
 
 void ScramblePayload(std::span<std::uint8_t> payload, std::uint64_t key, std::uint8_t maskByte) {

@@ -22,6 +22,11 @@ void ScramblePayload(std::span<std::uint8_t> payload, std::uint64_t key, std::ui
 // The same transform applied while copying n bytes from `from` to `to`
 // (which may be the same place, but must not overlap otherwise).
 void ScrambleCopy(std::uint8_t* to, const std::uint8_t* from, std::size_t n, std::uint64_t key, std::uint8_t maskByte);
+// The same for payload bytes offset .. offset+count-1 of an n-byte payload:
+// `from` and `to` point at byte `offset`. Lets a payload be put together
+// from pieces.
+void ScrambleCopyPart(std::uint8_t* to, const std::uint8_t* from, std::size_t n, std::size_t offset, std::size_t count,
+                      std::uint64_t key, std::uint8_t maskByte);
 // A plain copy in 64-byte steps. The C library's copy of a few KiB between
 // differently aligned places is several times slower on some processors
 // than copying whole cache lines like this.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -29,13 +30,17 @@ CipherState& Cipher() {
   return state;
 }
 
-// Copies a payload, scrambling it on the way when scrambling is on.
-void CopyPayload(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+// Copies bytes offset .. offset+count-1 of an n-byte payload, scrambling
+// them on the way when scrambling is on.
+void CopyPayload(std::uint8_t* to, const std::uint8_t* from, std::size_t n, std::size_t offset = 0,
+                 std::size_t count = SIZE_MAX) {
+  if (count == SIZE_MAX) count = n;
   CipherState& cipher = Cipher();
   if (cipher.encrypt.load(std::memory_order_relaxed)) {
-    ScrambleCopy(to, from, n, cipher.keyMap.load(std::memory_order_relaxed), cipher.mask.load(std::memory_order_relaxed));
+    ScrambleCopyPart(to, from, n, offset, count, cipher.keyMap.load(std::memory_order_relaxed),
+                     cipher.mask.load(std::memory_order_relaxed));
   } else {
-    CopyBytes(to, from, n);
+    CopyBytes(to, from, count);
   }
 }
 
@@ -156,12 +161,18 @@ int TcpParser::Unpack(TcpBytes& data) {
   }
 }
 
-std::size_t TcpParser::MissingBytes() const {
-  const std::size_t buffered = BufferedBytes();
-  if (buffered < 2) return 2 - buffered;
+int TcpParser::CompleteBuffered(std::span<const std::uint8_t>& bytes, TcpBytes& data) {
   const std::uint8_t* at = _stream.data() + _readPos;
-  const std::size_t frame = static_cast<std::size_t>((at[0] << 8) | at[1]) + 2;
-  return frame > buffered ? frame - buffered : 1;
+  const std::size_t n = static_cast<std::size_t>((at[0] << 8) | at[1]);  // not 0: Unpack skipped those
+  const std::size_t have = BufferedBytes() - 2;
+  if (n == 0 || have >= n || bytes.size() < n - have) return 0;
+  const std::size_t missing = n - have;
+  data = TcpCacheBuffer::Get(static_cast<int>(n));
+  CopyPayload(data.data(), at + 2, n, 0, have);
+  CopyPayload(data.data() + have, bytes.data(), n, have, missing);
+  _readPos = _length = 0;
+  bytes = bytes.subspan(missing);
+  return static_cast<int>(n);
 }
 
 int TcpParser::CutDirect(std::span<const std::uint8_t> bytes, TcpBytes& data, std::size_t& used) const {

@@ -95,8 +95,10 @@ class TcpParser {
   std::size_t StreamCapacity() const { return _stream.size(); }
 
  private:
-  // Bytes still missing from the buffered incomplete frame (its header first).
-  std::size_t MissingBytes() const;
+  // With the header and part of one frame buffered: completes the frame
+  // from `bytes` (advancing them) into `data` and returns its length; 0
+  // while `bytes` do not complete it.
+  int CompleteBuffered(std::span<const std::uint8_t>& bytes, TcpBytes& data);
   // Cuts one frame straight from `bytes` (which the stream has none of);
   // 0 when they hold no complete frame. `used` = bytes consumed, zero
   // headers included.
@@ -112,14 +114,19 @@ template <class OnFrame>
 bool TcpParser::ReceiveFrames(std::span<const std::uint8_t> bytes, OnFrame&& onFrame) {
   if (_released) return false;
   TcpBytes data;
-  // First finish a frame the stream holds part of, feeding it only the
-  // bytes it still misses.
+  // First the frame the stream holds the start of: it is put together in
+  // its payload buffer from the buffered part and the new bytes.
   for (;;) {
     while (int n = Unpack(data)) onFrame(std::move(data), n);
     if (BufferedBytes() == 0 || bytes.empty()) break;
-    const std::size_t take = std::min(MissingBytes(), bytes.size());
-    Receive(bytes.first(take));
-    bytes = bytes.subspan(take);
+    if (BufferedBytes() == 1) {  // the second header byte first; Unpack then skips a zero header
+      Receive(bytes.first(1));
+      bytes = bytes.subspan(1);
+      continue;
+    }
+    const int n = CompleteBuffered(bytes, data);
+    if (n == 0) break;
+    onFrame(std::move(data), n);
   }
   std::size_t used = 0;
   while (BufferedBytes() == 0) {

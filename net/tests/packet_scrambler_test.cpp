@@ -74,5 +74,21 @@ TEST(PacketScramblerTest, WideTransformMatchesReferenceAndIsItsOwnInverse) {
   EXPECT_EQ(big, reference);
 }
 
+TEST(PacketScramblerTest, PiecesCopiedSeparatelyMakeTheWholePayload) {
+  for (std::size_t n : {2u, 13u, 21u, 80u, 144u, 1001u, 8189u}) {
+    std::vector<std::uint8_t> source(n);
+    for (std::size_t i = 0; i < n; ++i) source[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    auto expected = source;
+    ScramblePayloadReference(expected, kKey, kMask);
+    for (std::size_t split : {std::size_t{0}, std::size_t{1}, n / 3, n / 2 + 5, n - 1, n}) {
+      if (split > n) continue;
+      std::vector<std::uint8_t> out(n, 0);
+      ScrambleCopyPart(out.data(), source.data(), n, 0, split, kKey, kMask);
+      ScrambleCopyPart(out.data() + split, source.data() + split, n, split, n - split, kKey, kMask);
+      ASSERT_EQ(out, expected) << "n=" << n << " split=" << split;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessera
