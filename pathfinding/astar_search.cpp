@@ -44,13 +44,6 @@ std::uint64_t AStarSearch::EstimateCells(int dx, int dy, const SearchSettings& s
   return static_cast<std::uint64_t>(static_cast<double>(cost) * scale);
 }
 
-std::uint64_t AStarSearch::Key(std::uint64_t g, std::uint64_t h) {
-  constexpr std::uint64_t F_MAX = (std::uint64_t{1} << 40) - 1;
-  constexpr std::uint64_t H_MAX = (std::uint64_t{1} << 24) - 1;
-  const std::uint64_t f = g + h < g ? F_MAX : std::min(g + h, F_MAX);
-  return f << 24 | std::min(h, H_MAX);
-}
-
 void AStarSearch::Begin(const GridGraph& graph, int startNode, int goalNode, TagMask mask,
                         const SearchSettings& settings) {
   _graph = &graph;
@@ -60,7 +53,7 @@ void AStarSearch::Begin(const GridGraph& graph, int startNode, int goalNode, Tag
   _mask = mask;
   _settings = settings;
   _expanded = 0;
-  _heap.clear();
+  _open.Reset(static_cast<std::size_t>(graph.NodeCount()));
   if (_nodes.size() != static_cast<std::size_t>(graph.NodeCount())) {
     _nodes.assign(static_cast<std::size_t>(graph.NodeCount()), NodeState{});
     _generation = 0;
@@ -79,8 +72,9 @@ void AStarSearch::Open(int node, int x, int y, std::uint64_t g, int parent) {
   state.generation = _generation;
   state.g = g;
   state.parent = parent;
+  state.closed = false;
   const std::uint64_t h = EstimateCells(std::abs(x - _goalCell.x), std::abs(y - _goalCell.y), _settings);
-  Push({Key(g, h), node});
+  _open.Push(OpenList::Key(g, h), node);
 }
 
 AStarSearch::Status AStarSearch::Step(int maxExpansions) {
@@ -94,10 +88,10 @@ AStarSearch::Status AStarSearch::Step(int maxExpansions) {
   const TagMask mask = _mask;
 
   for (int budget = maxExpansions; budget > 0; --budget) {
-    if (_heap.empty()) return _status = Status::NoPath;
-    const HeapEntry current = Pop();
+    if (_open.Empty()) return _status = Status::NoPath;
+    const OpenList::Entry current = _open.Pop();
     NodeState& currentState = _nodes[static_cast<std::size_t>(current.node)];
-    currentState.heapIndex = -1;
+    currentState.closed = true;
     ++_expanded;
     if (current.node == _goal) return _status = Status::Found;
 
@@ -127,12 +121,11 @@ AStarSearch::Status AStarSearch::Step(int maxExpansions) {
       NodeState& state = _nodes[static_cast<std::size_t>(next)];
       if (state.generation != _generation) {
         Open(next, nx, ny, g, current.node);
-      } else if (state.heapIndex >= 0 && g < state.g) {
+      } else if (!state.closed && g < state.g) {
         state.g = g;
         state.parent = current.node;
         const std::uint64_t h = EstimateCells(std::abs(nx - _goalCell.x), std::abs(ny - _goalCell.y), _settings);
-        _heap[static_cast<std::size_t>(state.heapIndex)].key = Key(g, h);
-        SiftUp(static_cast<std::size_t>(state.heapIndex));
+        _open.DecreaseKey(next, OpenList::Key(g, h));
       }
       // A closed node is not reopened: with a consistent heuristic it already
       // has its best cost, with an overestimating one the path stays valid.
@@ -156,48 +149,6 @@ void AStarSearch::ExtractPath(std::vector<int>& nodes) const {
   if (_status != Status::Found) return;
   for (int n = _goal; n != -1; n = _nodes[static_cast<std::size_t>(n)].parent) nodes.push_back(n);
   std::reverse(nodes.begin(), nodes.end());
-}
-
-void AStarSearch::Push(HeapEntry entry) {
-  _heap.push_back(entry);
-  SiftUp(_heap.size() - 1);
-}
-
-AStarSearch::HeapEntry AStarSearch::Pop() {
-  const HeapEntry top = _heap.front();
-  _heap.front() = _heap.back();
-  _heap.pop_back();
-  if (!_heap.empty()) SiftDown(0);
-  return top;
-}
-
-void AStarSearch::SiftUp(std::size_t index) {
-  const HeapEntry entry = _heap[index];
-  while (index > 0) {
-    const std::size_t parent = (index - 1) / 2;
-    if (_heap[parent].key <= entry.key) break;
-    _heap[index] = _heap[parent];
-    _nodes[static_cast<std::size_t>(_heap[index].node)].heapIndex = static_cast<std::int32_t>(index);
-    index = parent;
-  }
-  _heap[index] = entry;
-  _nodes[static_cast<std::size_t>(entry.node)].heapIndex = static_cast<std::int32_t>(index);
-}
-
-void AStarSearch::SiftDown(std::size_t index) {
-  const HeapEntry entry = _heap[index];
-  const std::size_t size = _heap.size();
-  while (true) {
-    std::size_t child = 2 * index + 1;
-    if (child >= size) break;
-    if (child + 1 < size && _heap[child + 1].key < _heap[child].key) ++child;
-    if (entry.key <= _heap[child].key) break;
-    _heap[index] = _heap[child];
-    _nodes[static_cast<std::size_t>(_heap[index].node)].heapIndex = static_cast<std::int32_t>(index);
-    index = child;
-  }
-  _heap[index] = entry;
-  _nodes[static_cast<std::size_t>(entry.node)].heapIndex = static_cast<std::int32_t>(index);
 }
 
 }  // namespace tessera::pathfinding

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "pathfinding/grid_graph.h"
+#include "pathfinding/open_list.h"
 
 namespace tessera::pathfinding {
 
@@ -68,23 +69,12 @@ class AStarSearch {
   struct NodeState {
     std::uint64_t g = 0;
     std::int32_t parent = -1;
-    std::int32_t heapIndex = -1;  // -1 once closed
     std::uint32_t generation = 0;  // the search that last touched it
-  };
-  // key = f (saturated to 40 bits) << 24 | h (saturated to 24 bits): lower f
-  // first, and among equal f the entry nearer the goal. One integer compare.
-  struct HeapEntry {
-    std::uint64_t key;
-    std::int32_t node;
+    bool closed = false;
   };
 
   static std::uint64_t EstimateCells(int dx, int dy, const SearchSettings& settings);
-  static std::uint64_t Key(std::uint64_t g, std::uint64_t h);
   void Open(int node, int x, int y, std::uint64_t g, int parent);
-  void Push(HeapEntry entry);
-  HeapEntry Pop();
-  void SiftUp(std::size_t index);
-  void SiftDown(std::size_t index);
 
   const GridGraph* _graph = nullptr;
   int _goal = -1;
@@ -96,7 +86,7 @@ class AStarSearch {
   int _expanded = 0;
   std::uint32_t _generation = 0;
   std::vector<NodeState> _nodes;
-  std::vector<HeapEntry> _heap;
+  OpenList _open;
 };
 
 }  // namespace tessera::pathfinding

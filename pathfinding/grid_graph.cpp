@@ -1,6 +1,7 @@
 #include "pathfinding/grid_graph.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
@@ -30,6 +31,12 @@ GridGraph::GridGraph(const GridGraphSettings& settings, std::uint32_t initialFla
     throw std::invalid_argument("grid graph plane must be XY or XZ");
   }
   _flags.assign(static_cast<std::size_t>(count), initialFlags);
+}
+
+std::uint64_t GridGraph::Revision() const {
+  static std::atomic<std::uint64_t> next{1};
+  if (_revision == 0) _revision = next.fetch_add(1, std::memory_order_relaxed);
+  return _revision;
 }
 
 Vec3 GridGraph::Position(int index) const {

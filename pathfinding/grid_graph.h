@@ -75,9 +75,23 @@ class GridGraph {
   Int2 Cell(int index) const { return {index % Width(), index / Width()}; }
 
   std::uint32_t Flags(int index) const { return _flags[static_cast<std::size_t>(index)]; }
-  void SetFlags(int index, std::uint32_t flags) { _flags[static_cast<std::size_t>(index)] = flags; }
+  void SetFlags(int index, std::uint32_t flags) {
+    _flags[static_cast<std::size_t>(index)] = flags;
+    _revision = 0;
+  }
   std::span<const std::uint32_t> AllFlags() const { return _flags; }
-  std::span<std::uint32_t> AllFlags() { return _flags; }
+  /// For writing: take the span anew for each batch of changes (taking it
+  /// counts as a change of the flags).
+  std::span<std::uint32_t> AllFlags() {
+    _revision = 0;
+    return _flags;
+  }
+
+  /// Identifies the flags' contents: two graphs with the same revision have
+  /// the same flags (a copy keeps its original's revision until either
+  /// changes). Unique within the process; searches key their caches on it.
+  /// Assigned lazily, so not safe to call from two threads at once.
+  std::uint64_t Revision() const;
 
   /// Out-of-grid cells are never traversable.
   bool IsTraversable(Int2 cell, TagMask mask) const {
@@ -126,6 +140,7 @@ class GridGraph {
   GridGraphSettings _settings;
   std::vector<std::uint32_t> _flags;
   std::vector<Vec3> _positions;
+  mutable std::uint64_t _revision = 0;  // 0: changed since last asked
 };
 
 }  // namespace tessera::pathfinding

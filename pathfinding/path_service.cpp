@@ -40,6 +40,7 @@ Result<const GraphSet*> PathService::LoadGraphs(std::span<const std::byte> bytes
 void PathService::SetGraphs(GraphSet graphs) {
   FailAllPending("graphs replaced");
   _graphs = std::make_shared<const GraphSet>(std::move(graphs));
+  _jumpSearch.ClearCache();
 }
 
 std::uint64_t PathService::Submit(PathRequest request) {
@@ -114,7 +115,8 @@ void PathService::Tick() {
     }
     if (stepped && _clock() - start >= _settings.maxFrameTime) break;
     stepped = true;
-    const AStarSearch::Status status = _search.Step(std::max(_settings.expansionsPerClockCheck, 1));
+    const int budget = std::max(_settings.expansionsPerClockCheck, 1);
+    const AStarSearch::Status status = _jumping ? _jumpSearch.Step(budget) : _search.Step(budget);
     if (status != AStarSearch::Status::Running) FinishSearch(status);
   }
   Deliver();
@@ -152,7 +154,12 @@ void PathService::StartSearch(Entry&& entry) {
     return;
   }
   path._graphIndex = bestGraph;
-  _search.Begin(grid, startNode, *endNode, path._tags, {_settings.heuristic, _settings.heuristicScale});
+  _jumping = _settings.algorithm == SearchAlgorithm::JumpPoint && JumpPointSearch::Supports(grid);
+  if (_jumping) {
+    _jumpSearch.Begin(grid, startNode, *endNode, path._tags);
+  } else {
+    _search.Begin(grid, startNode, *endNode, path._tags, {_settings.heuristic, _settings.heuristicScale});
+  }
   _current = std::move(entry);
   _currentGraphs = _graphs;
 }
@@ -161,14 +168,18 @@ void PathService::FinishSearch(AStarSearch::Status status) {
   Entry entry = std::move(*_current);
   _current.reset();
   Path& path = *entry.path;
-  path._searchedNodes = _search.Expanded();
+  path._searchedNodes = _jumping ? _jumpSearch.Expanded() : _search.Expanded();
   if (status != AStarSearch::Status::Found) {
     _currentGraphs.reset();
     Fail(std::move(entry), "no path");
     return;
   }
   const GridGraph& grid = _currentGraphs->grids[static_cast<std::size_t>(path._graphIndex)];
-  _search.ExtractPath(path._nodePath);
+  if (_jumping) {
+    _jumpSearch.ExtractPath(path._nodePath);
+  } else {
+    _search.ExtractPath(path._nodePath);
+  }
   const std::vector<int>& nodes = path._nodePath;
   const auto endpoint = [&grid](int node, Vec3 point) {
     return grid.WorldToCell(point) == grid.Cell(node) ? point : grid.Position(node);

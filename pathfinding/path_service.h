@@ -36,12 +36,21 @@
 
 #include "pathfinding/astar_search.h"
 #include "pathfinding/graph_set.h"
+#include "pathfinding/jump_point_search.h"
 #include "pathfinding/path.h"
 #include "pathfinding/result.h"
 
 namespace tessera::pathfinding {
 
+enum class SearchAlgorithm : std::uint8_t {
+  AStar,      // A* guided by `heuristic` on every grid
+  JumpPoint,  // jump point search where the grid allows it (8 neighbours, no
+              // corner cutting; always shortest paths, octile-guided), A* elsewhere
+};
+
 struct PathServiceSettings {
+  SearchAlgorithm algorithm = SearchAlgorithm::AStar;
+  /// Guides A*; jump point search always uses the exact octile distance.
   Heuristic heuristic = Heuristic::Manhattan;
   float heuristicScale = 1.0f;
   std::chrono::nanoseconds maxFrameTime = std::chrono::milliseconds(10);
@@ -120,6 +129,8 @@ class PathService {
   std::optional<Entry> _current;
   std::shared_ptr<const GraphSet> _currentGraphs;  // kept alive while _current is searched
   AStarSearch _search;
+  JumpPointSearch _jumpSearch;
+  bool _jumping = false;  // the current search is _jumpSearch
   std::vector<Entry> _finished;
   std::vector<Entry> _delivering;
   std::uint64_t _nextId = 1;

@@ -25,6 +25,17 @@ inline bool MoveAllowed(const GridGraph& g, Int2 a, Int2 b, TagMask mask) {
   return g.Settings().cutCorners ? (sideA || sideB) : (sideA && sideB);
 }
 
+// Cost of a walk through `nodes`, or nullopt when a step is not a legal move.
+inline std::optional<std::uint64_t> WalkCost(const GridGraph& g, const std::vector<int>& nodes, TagMask mask) {
+  std::uint64_t cost = 0;
+  for (std::size_t i = 1; i < nodes.size(); ++i) {
+    const Int2 a = g.Cell(nodes[i - 1]), b = g.Cell(nodes[i]);
+    if (!MoveAllowed(g, a, b, mask)) return std::nullopt;
+    cost += (a.x != b.x && a.y != b.y) ? 1414 : 1000;
+  }
+  return cost;
+}
+
 struct ReferencePath {
   std::uint64_t cost = 0;
   std::vector<int> nodes;  // goal first
