@@ -20,6 +20,7 @@ namespace tessera {
 namespace {
 
 struct FacadeState {
+  int chargingStatus = 2;
   int batteryLevel = 100;
   bool batteryCharging = false;
   PlatformAPI::TextInputListener textInput;
@@ -61,6 +62,7 @@ std::string LocalTimestamp() {
 
 }  // namespace
 
+int& PlatformAPI::BATTERY_STATUS_CHARGING() { return State().chargingStatus; }
 int& PlatformAPI::batteryLevelOfAndroid() { return State().batteryLevel; }
 bool& PlatformAPI::batteryChargingOfAndroid() { return State().batteryCharging; }
 
@@ -171,7 +173,7 @@ void PlatformAPI::OnPower(std::string_view value) {
   int number = 0;
   auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
   if (ec != std::errc() || end != value.data() + value.size()) number = 0;
-  State().batteryCharging = number / 1000 == BATTERY_STATUS_CHARGING;
+  State().batteryCharging = number / 1000 == State().chargingStatus;
   State().batteryLevel = number % 1000;
 }
 

@@ -28,7 +28,6 @@ namespace tessera {
 
 class PlatformAPI : public engine::Component, public NativeMessageReceiver {
  public:
-  static constexpr int BATTERY_STATUS_CHARGING = 2;
   static constexpr std::string_view NET_STATE_NONE = "NONE";
   static constexpr std::string_view NET_STATE_2G = "2G";
   static constexpr std::string_view NET_STATE_3G = "3G";
@@ -36,6 +35,8 @@ class PlatformAPI : public engine::Component, public NativeMessageReceiver {
   static constexpr std::string_view DEVICE_UNIQUE_IDENTIFIER_KEY = "quillstead-deviceUniqueIdentifier";
   static constexpr std::string_view OBJECT_NAME = "PlatformAPI";
 
+  // The battery status code that means charging (2; scripts may change it).
+  static int& BATTERY_STATUS_CHARGING();
   // Last reported battery state (100 and false before the first report).
   static int& batteryLevelOfAndroid();
   static bool& batteryChargingOfAndroid();
