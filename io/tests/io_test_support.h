@@ -4,6 +4,7 @@
 // mirrors every message there).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <mutex>
@@ -19,8 +20,10 @@ class ScratchFolder {
  public:
   ScratchFolder() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    // The process id keeps concurrent runs of the same test (several build
+    // folders, repeated runs) apart.
     path_ = std::filesystem::temp_directory_path() / "tessera_io_tests" /
-            (std::string(info->test_suite_name()) + "." + info->name());
+            (std::to_string(getpid()) + "." + info->test_suite_name() + "." + info->name());
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
