@@ -1,12 +1,38 @@
 #include "engine/audio/audio_clip.h"
 
+#include <algorithm>
+#include <mutex>
+
+#include "engine/engine.h"
+
 namespace tessera::engine {
+namespace {
+
+std::vector<std::shared_ptr<AudioClip>>& Kept() {
+  static std::vector<std::shared_ptr<AudioClip>> kept;
+  static std::once_flag hooked;
+  std::call_once(hooked, [] { Engine::AddResetHook("engine.AudioClip", [] { Kept().clear(); }); });
+  return kept;
+}
+
+}  // namespace
 
 std::shared_ptr<AudioClip> AudioClip::Create(std::string name, int lengthSamples, int channels, int frequency,
                                              bool stream) {
   if (lengthSamples <= 0 || channels <= 0 || frequency <= 0) return nullptr;
-  return std::make_shared<AudioClip>(std::move(name), lengthSamples, channels, frequency, stream);
+  auto clip = std::make_shared<AudioClip>(std::move(name), lengthSamples, channels, frequency, stream);
+  Kept().push_back(clip);
+  return clip;
 }
+
+size_t AudioClip::UnloadUnused() {
+  auto& kept = Kept();
+  size_t before = kept.size();
+  std::erase_if(kept, [](const std::shared_ptr<AudioClip>& clip) { return clip.use_count() == 1; });
+  return before - kept.size();
+}
+
+size_t AudioClip::KeptCount() { return Kept().size(); }
 
 AudioClip::AudioClip(std::string name, int lengthSamples, int channels, int frequency, bool stream)
     : Asset(std::move(name)),
@@ -39,6 +65,8 @@ bool AudioClip::SetData(std::span<const float> data, int offsetSamples) {
 void AudioClip::OnDestroyAsset() {
   data_.clear();
   data_.shrink_to_fit();
+  auto& kept = Kept();
+  std::erase_if(kept, [this](const std::shared_ptr<AudioClip>& clip) { return clip.get() == this; });
 }
 
 }  // namespace tessera::engine

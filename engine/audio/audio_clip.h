@@ -22,6 +22,11 @@ class AudioClip : public Asset {
 
   AudioClip(std::string name, int lengthSamples, int channels, int frequency, bool stream);
 
+  // Releases the kept clips that nobody else holds; returns how many.
+  static size_t UnloadUnused();
+  // Clips kept by the engine.
+  static size_t KeptCount();
+
   int samples() const { return samples_; }
   int channels() const { return channels_; }
   int frequency() const { return frequency_; }

@@ -27,14 +27,14 @@ Buffers& Shared() {
   return buffers;
 }
 
-int16_t ToPcm(float sample) {
+}  // namespace
+
+int16_t AmrDLL::ToPcm(float sample) {
   float scaled = sample * 32767.0f;
   if (!(scaled > -32768.0f)) return scaled != scaled ? 0 : -32768;  // NaN reads as silence
   if (scaled > 32767.0f) return 32767;
   return int16_t(scaled);  // truncates toward zero
 }
-
-}  // namespace
 
 std::vector<uint8_t> AmrDLL::Encode(std::span<const float> samples, int length) {
   if (samples.empty() || length <= 0) return {};

@@ -29,6 +29,9 @@ class AmrDLL {
   // sample × 32767 truncated toward zero (values beyond ±1 are clamped).
   static std::vector<uint8_t> Encode(std::span<const float> samples, int length);
 
+  // sample × 32767 truncated toward zero, clamped to 16 bits (NaN reads as 0).
+  static int16_t ToPcm(float sample);
+
   // Decodes the frames from `start` on (6 skips the file magic, which is not
   // checked here) into samples (-1 to 1, as sample ÷ 32767). Stops at the
   // first frame whose header and payload do not both fit. Empty for no input.

@@ -18,8 +18,8 @@
 namespace tessera {
 namespace {
 
-std::unique_ptr<AudioRecord>& Slot() {
-  static std::unique_ptr<AudioRecord> instance;
+std::shared_ptr<AudioRecord>& Slot() {
+  static std::shared_ptr<AudioRecord> instance;
   static std::once_flag hooked;
   std::call_once(hooked, [] { engine::Engine::AddResetHook("platform.AudioRecord", [] { instance.reset(); }); });
   return instance;
@@ -56,15 +56,10 @@ void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> head,
   if (!ok) throw std::runtime_error("Could not write " + path.string());
 }
 
-int16_t ToPcm(float sample) {
-  float scaled = sample * 32767.0f;
-  if (!(scaled > -32768.0f)) return scaled != scaled ? 0 : -32768;
-  return scaled > 32767.0f ? 32767 : int16_t(scaled);
-}
-
 }  // namespace
 
 AudioRecord* AudioRecord::Instance() { return Slot().get(); }
+std::shared_ptr<AudioRecord> AudioRecord::SharedInstance() { return Slot(); }
 
 void AudioRecord::CreateInsatnce() {
   auto& slot = Slot();
@@ -72,7 +67,7 @@ void AudioRecord::CreateInsatnce() {
     engine::EngineLog::LogError("AudioRecord.Instance already exist");
     return;
   }
-  slot = std::make_unique<AudioRecord>();
+  slot = std::make_shared<AudioRecord>();
 }
 
 void AudioRecord::Release() {
@@ -82,8 +77,11 @@ void AudioRecord::Release() {
 int AudioRecord::StartRecord(int minSeconds, int maxSeconds) {
   if (engine::Microphone::devices().empty()) return NO_MICROPHONE;
   if (engine::Microphone::IsRecording("")) return ALREADY_RECORDING;
-  startRecordTime = Now();
-  recordClip = engine::Microphone::Start("", false, maxSeconds, sampleRate);
+  const float start = Now();
+  auto clip = engine::Microphone::Start("", false, maxSeconds, sampleRate);
+  if (!clip) return NO_MICROPHONE;  // listed, but it could not start (bad length, unreadable source)
+  startRecordTime = start;
+  recordClip = std::move(clip);
   minRecordTime = minSeconds;
   maxRecordTime = maxSeconds;
   return SUCCESS;
@@ -118,8 +116,8 @@ bool AudioRecord::SaveToAmr(const std::string& path) {
 
 bool AudioRecord::SaveToWav(const std::string& file) {
   if (recordSample.empty() || !recordClip) return false;
-  std::vector<int16_t> pcm(size_t(recordLength));
-  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = ToPcm(recordSample[i]);
+  std::vector<int16_t> pcm(static_cast<size_t>(recordLength));
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = AmrDLL::ToPcm(recordSample[i]);
   std::filesystem::path path = std::filesystem::path(engine::Engine::Current().application().persistentDataPath()) / file;
   WriteFile(path, {}, engine::EncodeWavPcm16(pcm, recordClip->channels(), recordClip->frequency()));
   return true;
@@ -130,7 +128,7 @@ float AudioRecord::GetRecordVolume(int size) {
   const int position = engine::Microphone::GetPosition("");
   if (position == 0 || size <= 0) return 0;
   const int count = size < position ? size : position;
-  std::vector<float> window(size_t(count));
+  std::vector<float> window(static_cast<size_t>(count));
   recordClip->GetData(window, position - count);
   float level = 0;
   for (float s : window) level = s > level ? s : level;

@@ -39,13 +39,15 @@ class AudioRecord {
   static constexpr float SILENCE_LEVEL = 0.001f;
 
   static AudioRecord* Instance();
+  // The same instance for script handles, which share it.
+  static std::shared_ptr<AudioRecord> SharedInstance();
   // Makes the instance; when one exists logs "AudioRecord.Instance already
   // exist" as an engine error and keeps it.
   static void CreateInsatnce();
   // Stops a running recording (EndRecord) when there is an instance.
   static void Release();
 
-  // 0, 3 (no microphone) or 4 (already recording).
+  // 0, 3 (no microphone, or it could not start) or 4 (already recording).
   int StartRecord(int minSeconds, int maxSeconds);
   // 0, 2 (never started), 5 (not recording, also when the clip ran full),
   // 7 (silent) or 8 (shorter than the minimum).
