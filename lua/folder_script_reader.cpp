@@ -20,15 +20,24 @@ bool IsSafeModuleName(std::string_view name) {
   }
 }
 
-}  // namespace
-
-std::optional<std::string> FolderScriptReader::Read(std::string_view moduleName) {
-  if (!IsSafeModuleName(moduleName)) return std::nullopt;
-  std::ifstream in(root_ / (std::string(moduleName) + ".lua"), std::ios::binary);
+std::optional<std::string> ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return std::nullopt;
   return text;
+}
+
+}  // namespace
+
+std::optional<std::string> FolderScriptReader::Read(std::string_view moduleName) {
+  if (!IsSafeModuleName(moduleName)) return std::nullopt;
+  return ReadWhole(root_ / (std::string(moduleName) + ".lua"));
+}
+
+std::optional<std::string> FolderScriptReader::ReadExact(std::string_view fileName) {
+  if (!IsSafeModuleName(fileName)) return std::nullopt;
+  return ReadWhole(root_ / std::string(fileName));
 }
 
 std::string FolderScriptReader::Describe(std::string_view moduleName) {

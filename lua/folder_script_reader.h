@@ -16,6 +16,8 @@ class FolderScriptReader : public ScriptReader {
   std::optional<std::string> Read(std::string_view moduleName) override;
   // " folder: ROOT/a/b.lua"
   std::string Describe(std::string_view moduleName) override;
+  // ROOT/fileName, with the same containment rule.
+  std::optional<std::string> ReadExact(std::string_view fileName) override;
 
   const std::filesystem::path& root() const { return root_; }
 

@@ -22,6 +22,9 @@ class ScriptReader {
   // Where `moduleName` was looked for, appended to not-found messages
   // (" scriptZip: ui/login/view.lua").
   virtual std::string Describe(std::string_view moduleName) = 0;
+  // A file served by its exact name, extension included (protocol
+  // descriptions such as "proto/game.pb"), or nullopt.
+  virtual std::optional<std::string> ReadExact(std::string_view /*fileName*/) { return std::nullopt; }
 };
 
 }  // namespace tessera::lua

@@ -25,8 +25,8 @@ void MirrorLogToStdout(std::string_view message, std::string_view, engine::LogKi
   std::fflush(stdout);
 }
 
-// Starts the Lua host on loose scripts; false (with the reason on stderr)
-// when it cannot start.
+// Starts the Lua host on loose scripts (--scripts) or on the script package
+// of the data folder; false (with the reason on stderr) when it cannot start.
 bool StartScriptHost(const player::PlayerOptions& options) {
   LuaMain::SetScriptFolder(options.scriptsFolder);
   auto* root = engine::SceneObject::Create("GameRoot");
@@ -52,10 +52,8 @@ int Run(const player::PlayerOptions& options) {
   {
     engine::Engine eng{{.dataFolder = options.dataFolder, .packageFolder = options.packageFolder}};
     RegisterFrameworkComponents(eng.components());
-    if (options.scriptsFolder.empty()) {
-      std::cerr << "tessera-player: nothing to run yet: give --scripts DIR\n";
-      status = 2;
-    } else if (!StartScriptHost(options)) {
+    // Until the launch flow exists every run starts the host directly, as --no-launcher asks.
+    if (!StartScriptHost(options)) {
       status = 1;
     } else {
       const auto frameLength = options.fps > 0 ? std::chrono::duration<double>(1.0 / options.fps)

@@ -16,6 +16,9 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
   app.add_option("--scripts", options.scriptsFolder,
                  "Start the Lua host directly on the loose scripts in this folder (development mode).")
       ->check(CLI::ExistingDirectory);
+  app.add_flag("--no-launcher", options.noLauncher,
+               "Start the Lua host directly on the script package \"script\" in the data folder, "
+               "without the launch and update flow.");
   app.add_option("--frames", options.frames, "Stop after this many frames; 0 runs until the game quits.")
       ->check(CLI::NonNegativeNumber);
   app.add_option("--fps", options.fps,

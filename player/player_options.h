@@ -9,7 +9,8 @@ namespace tessera::player {
 struct PlayerOptions {
   std::string packageFolder;
   std::string dataFolder;
-  std::string scriptsFolder;  // empty: not in loose-script mode
+  std::string scriptsFolder;  // empty: scripts come from the package "script" in the data folder
+  bool noLauncher = false;    // start the Lua host directly, without the launch flow
   int frames = 0;             // 0: until the game quits
   int fps = 60;               // 0: as fast as possible
 };

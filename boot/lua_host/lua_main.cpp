@@ -3,6 +3,7 @@
 #include "boot/bindings/framework_bindings.h"
 #include "boot/logging/crasheye.h"
 #include "boot/logging/game_debug.h"
+#include "boot/lua_host/package_script_reader.h"
 #include "boot/lua_host/script_entry.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
@@ -88,8 +89,10 @@ void LuaMain::OpenState() {
   RegisterFrameworkBindings(*luaState_);     // 16
   if (!scriptFolder.empty()) {
     luaState_->SetScriptReader(std::make_shared<lua::FolderScriptReader>(scriptFolder));
+  } else {
+    luaState_->SetScriptReader(std::make_shared<PackageScriptReader>(
+        engine::Engine::Current().application().persistentDataPath()));
   }
-  // Package mode (the "script" file in the data folder) arrives with the script package.
 }
 
 void LuaMain::RunMain() {

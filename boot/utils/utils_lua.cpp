@@ -8,6 +8,7 @@
 
 #include "boot/logging/crasheye.h"
 #include "boot/logging/game_debug.h"
+#include "boot/script_package/lua_zip.h"
 #include "engine/engine.h"
 #include "lua/lua_state.h"
 
@@ -117,7 +118,25 @@ int SetCrashAppVersion(lua_State* L) {
   return 0;
 }
 
+int LoadProto(lua_State* L) {
+  if (!HasArgs(L, 1) || !lua_isstring(L, 1)) return ArgError(L, "LoadProto");
+  auto* reader = lua::LuaState::From(L).scriptReader();
+  std::optional<std::string> bytes = reader ? reader->ReadExact(lua_tostring(L, 1)) : std::nullopt;
+  if (!bytes) return luaL_error(L, "LoadProto: no protocol description %s", lua_tostring(L, 1));
+  // Byte arrays cross to scripts as Lua strings holding exactly the bytes.
+  lua_pushlstring(L, bytes->data(), bytes->size());
+  return 1;
+}
+
+int DumpLuaDataFile(lua_State* L) {
+  if (!HasArgs(L, 0)) return ArgError(L, "DumpLuaDataFile");
+  LuaZip::DumpAllFile();
+  return 0;
+}
+
 constexpr luaL_Reg kUtils[] = {
+    {"LoadProto", LoadProto},
+    {"DumpLuaDataFile", DumpLuaDataFile},
     {"SetLogLevel", SetLogLevel},
     {"LogError", LogError},
     {"LogLuaError", LogLuaError},

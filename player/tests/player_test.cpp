@@ -52,6 +52,17 @@ TEST_F(PlayerTest, RunsTheSampleScriptsForTheGivenFrames) {
   EXPECT_TRUE(fs::exists(root / "data" / "Log"));
 }
 
+TEST_F(PlayerTest, RunsFromAScriptPackageBuiltByTheTool) {
+  fs::create_directories(root / "data");
+  std::string pack = std::string(TESSERA_PACK) + " script build " + TESSERA_SOURCE_DIR + "/samples/scripts -o " +
+                     (root / "data" / "script").string() + " --version 1";
+  ASSERT_EQ(std::system(pack.c_str()), 0);
+  auto result = RunPlayer("--data " + (root / "data").string() + " --no-launcher --frames 3 --fps 0");
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("InitScriptMode luaPackage=True"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("sample: start"), std::string::npos) << result.output;
+}
+
 TEST_F(PlayerTest, StopsWhenTheGameQuits) {
   std::ofstream(root / "scripts" / "main.lua")
       << "local n = 0\nreturn { update = function() n = n + 1; print('frame', n); "
@@ -76,7 +87,7 @@ TEST_F(PlayerTest, FailsWithTheReasonWhenTheHostCannotStart) {
 TEST_F(PlayerTest, HelpExplainsEveryOption) {
   auto result = RunPlayer("--help");
   EXPECT_EQ(result.status, 0);
-  for (const char* option : {"--package", "--data", "--scripts", "--frames", "--fps"}) {
+  for (const char* option : {"--package", "--data", "--scripts", "--no-launcher", "--frames", "--fps"}) {
     EXPECT_NE(result.output.find(option), std::string::npos) << option;
   }
   EXPECT_NE(RunPlayer("--frames -3").status, 0);
