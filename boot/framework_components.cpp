@@ -2,11 +2,27 @@
 
 #include "boot/lua_host/lua_main.h"
 #include "engine/scene/component_registry.h"
+#include "io/data_container.h"
+#include "io/http/simple_www.h"
+#include "io/http/www_request.h"
+#include "io/zip_manager.h"
+#include "net/network_manager.h"
+#include "timing/cs_timer.h"
+#include "timing/js_timer.h"
+#include "timing/timer.h"
 
 namespace tessera {
 
 void RegisterFrameworkComponents(engine::ComponentRegistry& registry) {
   registry.Register<LuaMain>("LuaMain");
+  registry.Register<DataContainer>("DataContainer");
+  registry.Register<ZipManager>("ZipManager");
+  registry.Register<NetworkManager>("NetworkManager");
+  registry.Register<SimpleWWW>("SimpleWWW");
+  registry.Register<WWWRequest>("WWWRequest");
+  registry.Register<Timer>("Timer");
+  registry.Register<CSTimer>("CSTimer");
+  registry.Register<JSTimer>("JSTimer");
 }
 
 }  // namespace tessera
