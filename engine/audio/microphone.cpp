@@ -181,8 +181,7 @@ std::shared_ptr<AudioClip> Microphone::Start(std::string_view device, bool loop,
     if (!wav) return nullptr;
     r.wav = std::move(*wav);
   }
-  // Held by the recorder only (not kept by the engine): it goes with the last holder.
-  r.clip = std::make_shared<AudioClip>("Microphone", lengthSec * frequency, 1, frequency, false);
+  r.clip = AudioClip::Create("Microphone", lengthSec * frequency, 1, frequency, false);
   r.loop = loop;
   r.startTime = Now();
   state.recording = std::move(r);

@@ -27,7 +27,8 @@ class Microphone {
   static std::vector<std::string> devices();
 
   // Starts recording on `device` (empty: the default device) into a new
-  // clip named "Microphone" of lengthSec × frequency samples, one channel.
+  // clip named "Microphone" of lengthSec × frequency samples, one channel
+  // (kept by the engine like every created clip: destroy it when done).
   // Null when there is no such device, the sizes are not positive, or the
   // device cannot be opened. A running recording is ended first.
   static std::shared_ptr<AudioClip> Start(std::string_view device, bool loop, int lengthSec, int frequency);

@@ -81,6 +81,7 @@ int AudioRecord::StartRecord(int minSeconds, int maxSeconds) {
   auto clip = engine::Microphone::Start("", false, maxSeconds, sampleRate);
   if (!clip) return NO_MICROPHONE;  // listed, but it could not start (bad length, unreadable source)
   startRecordTime = start;
+  if (recordClip) recordClip->Destroy();  // the previous recording's samples are in recordSample
   recordClip = std::move(clip);
   minRecordTime = minSeconds;
   maxRecordTime = maxSeconds;

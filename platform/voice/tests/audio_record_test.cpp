@@ -93,9 +93,9 @@ TEST_F(AudioRecordTest, ShortSilentFullAndRepeatedRecordings) {
   EXPECT_FALSE(record->SaveToWav("none.wav"));
 
   ASSERT_EQ(record->StartRecord(1, 10), AudioRecord::SUCCESS);
-  Run(0.3f);
+  RunFor(0.3f);
   EXPECT_EQ(record->StartRecord(1, 10), AudioRecord::ALREADY_RECORDING);  // the first one runs on
-  Run(0.2f);
+  RunFor(0.2f);
   EXPECT_EQ(record->EndRecord(), AudioRecord::TOO_SHORT);
   EXPECT_EQ(record->recordLength, 4000);
   EXPECT_EQ(record->EndRecord(), AudioRecord::NOT_RECORDING);
@@ -114,13 +114,13 @@ TEST_F(AudioRecordTest, ShortSilentFullAndRepeatedRecordings) {
 
   // The clip runs full at the maximum: the microphone has stopped by itself.
   ASSERT_EQ(record->StartRecord(1, 1), AudioRecord::SUCCESS);
-  Run(1.5f);
+  RunFor(1.5f);
   EXPECT_EQ(record->EndRecord(), AudioRecord::NOT_RECORDING);
 
   // A quiet room: faint noise and negative swings never pass the level.
   UseMicrophoneWav(MakeWav("quiet.wav", 24000, [](int i) { return i % 100 == 0 ? -20000 : (i % 7) * 4; }));
   ASSERT_EQ(record->StartRecord(1, 10), AudioRecord::SUCCESS);
-  Run(2.0f);
+  RunFor(2.0f);
   EXPECT_EQ(record->EndRecord(), AudioRecord::SILENT);
 }
 
@@ -184,9 +184,9 @@ TEST_F(AudioRecordTest, LoadingAndPlayingReceivedFiles) {
   ASSERT_NE(source, nullptr);
   EXPECT_TRUE(source->isPlaying());
   EXPECT_FALSE(source->loop);
-  Run(1.0f);
+  RunFor(1.0f);
   EXPECT_TRUE(engine::SceneObject::Find("amr audio"));
-  Run(float(source->clip->length()));
+  RunFor(float(source->clip->length()));
   EXPECT_FALSE(engine::SceneObject::Find("amr audio"));  // removed once finished
 }
 

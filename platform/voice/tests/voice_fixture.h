@@ -32,16 +32,17 @@ inline void WriteBytes(const std::filesystem::path& path, std::span<const uint8_
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-class VoiceFixture : public ::testing::Test {
- protected:
-  VoiceFixture() {
+// Usable as a test fixture (VoiceFixture) or as a member of another one.
+class VoiceWorld {
+ public:
+  VoiceWorld() {
     hook_ = engine::EngineLog::AddHook([this](std::string_view m, std::string_view, engine::LogKind kind) {
       std::lock_guard lock(mutex_);
       log_.push_back({std::string(m), kind});
     });
     UseMicrophoneWav(DataFile("speech_phrase_8k.wav"));
   }
-  ~VoiceFixture() override {
+  ~VoiceWorld() {
     engine::EngineLog::RemoveHook(hook_);
     std::filesystem::remove_all(root);
   }
@@ -62,7 +63,7 @@ class VoiceFixture : public ::testing::Test {
   }
 
   // Frames of 20 ms for `seconds` of engine time.
-  void Run(float seconds) {
+  void RunFor(float seconds) {
     int frames = int(seconds / 0.02f + 0.5f);
     for (int i = 0; i < frames; ++i) engine.Step(0.02f);
   }
@@ -93,5 +94,7 @@ class VoiceFixture : public ::testing::Test {
   std::vector<std::pair<std::string, engine::LogKind>> log_;
   engine::EngineLog::HookId hook_;
 };
+
+class VoiceFixture : public ::testing::Test, public VoiceWorld {};
 
 }  // namespace tessera::voice_test
