@@ -3,6 +3,7 @@
 local cjson = require "cjson"
 local clock = require "game.clock"
 local ticker = require "game.ticker"
+local server = require "game.server"
 
 local game = {}
 local frames = 0
@@ -16,6 +17,7 @@ function game.start()
   -- A repeating task and a countdown, both driven by the frame time.
   ticker.every("heartbeat", 1.0, function(n) print("sample: heartbeat", n) end)
   ticker.countdown("intro", 2.5, function() print("sample: intro over at frame", frames) end)
+  server.start()
 end
 
 function game.update(dt)
@@ -31,6 +33,7 @@ function game.lateupdate(dt)
   -- was told how many frames to run.
   if frames >= 200 and engine ~= nil then
     print("sample: done after", frames, "frames")
+    server.stop()
     engine.Application.Quit()
   end
 end

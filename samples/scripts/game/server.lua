@@ -1,0 +1,90 @@
+-- The sample game's dialogue with its server: connect over the packet
+-- format, log in with a protobuf message, ask to move and say hello.
+-- The server's address comes from TESSERA_SAMPLE_SERVER ("host:port");
+-- without it the game plays offline.
+local pb = require "pb"
+
+local server = {}
+
+local EVENT = {CONNECTED = 1, CONNECT_FAIL = 2, EXCEPTION = 6, DISCONNECT = 7, SEND_FAIL = 8, MESSAGE = 255}
+local client
+local seq = 0
+local loggedIn = false
+
+local function send(packet)
+  seq = seq + 1
+  packet.seq = seq
+  client:Send(pb.encode("demo.Packet", packet))
+end
+
+local function onMessage(bytes)
+  local packet = pb.decode("demo.Packet", bytes)
+  if packet.cmd == "CMD_LOGIN" then
+    local reply = packet.login_reply
+    if not reply.ok then
+      print("server: login refused", reply.reason)
+      return
+    end
+    loggedIn = true
+    print("server: logged in as", reply.self.name, "id", reply.self.id, "on map", reply.map_id,
+          string.format("%dx%d", reply.map_width, reply.map_height), "others", #reply.others)
+    send({cmd = "CMD_MOVE", move_request = {target = {x = 3, y = 4}}})
+    send({cmd = "CMD_CHAT", chat_request = {text = "hello from the sample game"}})
+  elseif packet.cmd == "CMD_MOVE" then
+    local m = packet.move_notify
+    print("server: player", m.player_id, "moves", string.format("(%d,%d) -> (%d,%d)", m.from.x, m.from.y, m.to.x, m.to.y))
+  elseif packet.cmd == "CMD_CHAT" then
+    print("server: chat from", packet.chat_notify.name, packet.chat_notify.text)
+  elseif packet.cmd == "CMD_ERROR" then
+    print("server: error", packet.error.message)
+  else
+    print("server: packet", packet.cmd)
+  end
+end
+
+local function onEvents(...)
+  local args = {...}
+  for i = 1, #args, 2 do
+    local event, data = args[i], args[i + 1]
+    if event == EVENT.CONNECTED then
+      print("server: connected")
+      send({cmd = "CMD_LOGIN", login_request = {account = "sample-player"}})
+    elseif event == EVENT.MESSAGE then
+      onMessage(data)
+    elseif event == EVENT.DISCONNECT then
+      print("server: disconnected")
+    else
+      print("server: event", event, data)
+    end
+  end
+end
+
+function server.start()
+  local address = os.getenv("TESSERA_SAMPLE_SERVER")
+  if address == nil or address == "" then
+    print("server: offline (set TESSERA_SAMPLE_SERVER=host:port to play online)")
+    return
+  end
+  local host, port = address:match("^(.*):(%d+)$")
+  local ok, err = pb.load(Utils.LoadProto("proto/demo.pb"))
+  if not ok then
+    print("server: cannot load the protocol", err)
+    return
+  end
+  client = TcpClient.New()
+  client:SetCallback(onEvents)
+  print("server: connecting to", host, port)
+  client:Connect(host, tonumber(port))
+end
+
+function server.loggedIn() return loggedIn end
+
+function server.stop()
+  if client ~= nil then
+    client:Close()
+    client:Release()
+    client = nil
+  end
+end
+
+return server
