@@ -18,14 +18,15 @@ struct RunResult {
   std::string output;  // stdout and stderr
 };
 
-RunResult RunPlayer(const std::string& args) {
-  std::string command = std::string(TESSERA_PLAYER) + " " + args + " 2>&1";
+// `args` go to the player, or with `raw` form the whole command line.
+RunResult RunPlayer(const std::string& args, bool raw = false) {
+  std::string command = (raw ? args : std::string(TESSERA_PLAYER) + " " + args) + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   std::string output;
   std::array<char, 4096> buffer{};
   while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-  int raw = pclose(pipe);
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, output};
+  int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
 class PlayerTest : public ::testing::Test {
@@ -61,6 +62,35 @@ TEST_F(PlayerTest, RunsFromAScriptPackageBuiltByTheTool) {
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("InitScriptMode luaPackage=True"), std::string::npos) << result.output;
   EXPECT_NE(result.output.find("sample: start"), std::string::npos) << result.output;
+}
+
+// The sample game against the sample game server: login, move and chat as protobuf messages in frames.
+TEST_F(PlayerTest, TheSampleGamePlaysOnlineAgainstTheSampleServer) {
+  fs::path staged = root / "staged";
+  fs::copy(fs::path(TESSERA_SOURCE_DIR) / "samples" / "scripts", staged, fs::copy_options::recursive);
+  fs::create_directories(staged / "proto");
+  fs::copy_file(TESSERA_DEMO_DESCRIPTOR, staged / "proto" / "demo.pb");
+
+  std::string serverCommand = std::string(TESSERA_DEMO_SERVER) + " --host 127.0.0.1 --port 0";
+  FILE* server = popen(serverCommand.c_str(), "r");
+  ASSERT_NE(server, nullptr);
+  std::array<char, 256> line{};
+  ASSERT_NE(fgets(line.data(), line.size(), server), nullptr);
+  std::string first = line.data();
+  auto at = first.find("listening on ");
+  ASSERT_NE(at, std::string::npos) << first;
+  std::string address = first.substr(at + 13);
+  address.erase(address.find_last_not_of(" \r\n") + 1);
+
+  auto result = RunPlayer("TESSERA_SAMPLE_SERVER=" + address + " " + std::string(TESSERA_PLAYER) + " " +
+                          Args(staged.string()) + " --frames 2000 --fps 100", /*raw=*/true);
+  std::system(("pkill -f '" + serverCommand + "'").c_str());
+  pclose(server);
+  EXPECT_EQ(result.status, 0) << result.output;
+  for (const char* step : {"server: connected", "server: logged in as    sample-player",
+                           "server: player    1    moves", "server: chat from    sample-player    hello"}) {
+    EXPECT_NE(result.output.find(step), std::string::npos) << step << "\n" << result.output;
+  }
 }
 
 TEST_F(PlayerTest, StopsWhenTheGameQuits) {
