@@ -39,6 +39,7 @@ ResConfig Parse(BinaryReader& in) {
     info.remoteZipType = CompressType(in.ReadInt32("remoteZipType"));
     info.MD5 = in.ReadStringView("MD5");
     info.size = in.ReadInt64("size");
+    if (info.size < 0) in.Fail("size", "negative size");
     info.isPackageRes = in.ReadBool("isPackageRes");
     info.preload = in.ReadBool("preload");
     size_t deps = in.ReadCount("dependency count", kMinDependencyBytes);

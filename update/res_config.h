@@ -55,7 +55,7 @@ class ResConfig {
 
   // Parses the file form, inflating first when `isComporess`. A malformed
   // file (damaged stream, short data, impossible counts, a repeated name, a
-  // name that is not a safe relative path) is an error.
+  // name that is not a safe relative path, a negative size) is an error.
   static ReadResult<ResConfig> ReadFile(std::span<const uint8_t> bytes, bool isComporess);
   // The uncompressed file form.
   std::vector<uint8_t> SerializeToMemoryStream() const;

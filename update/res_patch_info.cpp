@@ -1,5 +1,7 @@
 #include "update/res_patch_info.h"
 
+#include <limits>
+
 #include "update/mini_res_config.h"
 #include "update/res_config.h"
 
@@ -24,7 +26,10 @@ std::optional<ResPatchInfo> ResPatchInfo::Generate(const ResConfig* oldConfig, c
                  (minNeedUpdate && deferred && deferred->replaceResConfig.contains(entry.bundleName.view()));
     if (fetch) {
       plan.updateList.push_back(entry);
-      plan.TotalFileSize += entry.size;
+      // Sizes come from outside: the total saturates instead of wrapping.
+      if (__builtin_add_overflow(plan.TotalFileSize, entry.size, &plan.TotalFileSize)) {
+        plan.TotalFileSize = std::numeric_limits<int64_t>::max();
+      }
     }
   }
   for (const ResInfo& entry : oldConfig->Manifest) {

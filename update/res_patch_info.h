@@ -26,7 +26,7 @@ struct ResPatchInfo {
   uint32_t EndLzmaCRC = 0;
   uint32_t CurTexCRC = 0;  // not filled
   uint32_t EndTexCRC = 0;  // not filled
-  int64_t TotalFileSize = 0;         // sum of `size` over updateList
+  int64_t TotalFileSize = 0;         // sum of `size` over updateList (saturating)
   std::vector<ResInfo> updateList;   // entries of the newer configuration to fetch
   std::vector<std::string> removeList;  // names only the older configuration has
 

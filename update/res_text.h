@@ -66,8 +66,16 @@ class ResText {
   operator std::string_view() const { return view(); }  // NOLINT: implicit on purpose
   std::string str() const { return std::string(view()); }
 
+  // Comparisons with every kind of text, each an exact match so that none
+  // is ambiguous.
+  friend bool operator==(const ResText& a, const ResText& b) { return a.view() == b.view(); }
   friend bool operator==(const ResText& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const ResText& a, const std::string& b) { return a.view() == std::string_view(b); }
+  friend bool operator==(const ResText& a, const char* b) { return a.view() == std::string_view(b); }
+  friend auto operator<=>(const ResText& a, const ResText& b) { return a.view() <=> b.view(); }
   friend auto operator<=>(const ResText& a, std::string_view b) { return a.view() <=> b; }
+  friend auto operator<=>(const ResText& a, const std::string& b) { return a.view() <=> std::string_view(b); }
+  friend auto operator<=>(const ResText& a, const char* b) { return a.view() <=> std::string_view(b); }
   friend std::string operator+(std::string_view a, const ResText& b) {
     std::string s;
     s.reserve(a.size() + b.size());

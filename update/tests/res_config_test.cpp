@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "engine/engine.h"
 #include "io/deflate_codec.h"
@@ -146,6 +147,7 @@ TEST(ResConfig, MalformedFilesAreErrorsNotCrashes) {
       {"empty component", patched(countAt + 5, {'u', 'i', '/', '/'}), "empty path component"},
       {"backslash", patched(countAt + 5, {'u', 'i', '\\'}), "backslash"},
       {"not UTF-8", patched(countAt + 5, {0xC3, 0x28}), "not UTF-8"},
+      {"negative size", patched(countAt + 56, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), "negative size"},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.result) << c.what;
@@ -332,6 +334,11 @@ TEST(ResPatchInfo, CrcAloneDecidesWhatIsFetched) {
   sameVersion.Version = 3;
   EXPECT_FALSE(ResPatchInfo::Generate(&oldC, &sameVersion));
   EXPECT_FALSE(ResPatchInfo::Generate(nullptr, &newC));
+
+  // Sizes from outside add up without wrapping.
+  ResConfig huge = newC;
+  huge.Manifest.Set(Entry("changed", 3, {}, std::numeric_limits<int64_t>::max() - 1));
+  EXPECT_EQ(ResPatchInfo::Generate(&oldC, &huge)->TotalFileSize, std::numeric_limits<int64_t>::max());
 
   MiniResConfig deferred;
   deferred.replaceResConfig["same"] = "placeholder";
