@@ -1,6 +1,7 @@
 #include "pathfinding/jump_point_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 
 namespace tessera::pathfinding {
@@ -18,7 +19,40 @@ constexpr std::uint64_t Octile(int dx, int dy) {
   return AStarSearch::ORTHOGONAL_COST * hi + (AStarSearch::DIAGONAL_COST - AStarSearch::ORTHOGONAL_COST) * lo;
 }
 
+// The first position after `from` on `line` that is closed, the goal
+// (`goal`, or -1), or has a forced neighbour: an open cell on a side line
+// whose cell one position back is closed, so the only shortest way there
+// turns here. Returns that position when it is open, -1 when the run hits a
+// closed cell first. 64 cells per step; the closed border ends every line.
+int ScanForward(const std::uint64_t* line, const std::uint64_t* sideA, const std::uint64_t* sideB, int from,
+                int goal) {
+  int word = (from + 1) >> 6;
+  std::uint64_t keep = ~std::uint64_t{0} << ((from + 1) & 63);
+  for (;; ++word, keep = ~std::uint64_t{0}) {
+    const std::uint64_t open = line[word];
+    const std::uint64_t a = sideA[word], b = sideB[word];
+    const std::uint64_t behindA = (a << 1) | (sideA[word - 1] >> 63);
+    const std::uint64_t behindB = (b << 1) | (sideB[word - 1] >> 63);
+    std::uint64_t stop = (~open | (a & ~behindA) | (b & ~behindB)) & keep;
+    if ((goal >> 6) == word) stop |= (std::uint64_t{1} << (goal & 63)) & keep;
+    if (stop != 0) {
+      const int position = (word << 6) + std::countr_zero(stop);
+      return ((open >> (position & 63)) & 1) != 0 ? position : -1;
+    }
+  }
+}
+
 }  // namespace
+
+void JumpPointSearch::BitLines::Init(int lines, int length) {
+  lineWords = (length + 63) / 64 + 2;
+  bits.assign(static_cast<std::size_t>(lines) * static_cast<std::size_t>(lineWords), 0);
+}
+
+void JumpPointSearch::BitLines::Set(int line, int position) {
+  bits[static_cast<std::size_t>(line) * static_cast<std::size_t>(lineWords) + 1 + static_cast<std::size_t>(position >> 6)] |=
+      std::uint64_t{1} << (position & 63);
+}
 
 bool JumpPointSearch::Supports(const GridGraph& graph) {
   return graph.Settings().neighbours == Connectivity::Eight && !graph.Settings().cutCorners;
@@ -48,23 +82,40 @@ const JumpPointSearch::OpenCells& JumpPointSearch::CellsFor(const GridGraph& gra
   slot->depth = depth;
   slot->lastUse = _useClock;
   slot->open.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(depth + 2), 0);
+  const int rows = depth + 2;
+  slot->east.Init(rows, stride);
+  slot->west.Init(rows, stride);
+  slot->north.Init(stride, rows);
+  slot->south.Init(stride, rows);
   const std::span<const std::uint32_t> flags = graph.AllFlags();
   for (int y = 0; y < depth; ++y) {
     const std::uint32_t* row = flags.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     std::uint8_t* out = slot->open.data() + static_cast<std::size_t>(y + 1) * static_cast<std::size_t>(stride) + 1;
-    for (int x = 0; x < width; ++x) out[x] = NodeFlags::Traversable(row[x], mask) ? 1 : 0;
+    for (int x = 0; x < width; ++x) {
+      if (!NodeFlags::Traversable(row[x], mask)) continue;
+      out[x] = 1;
+      const int px = x + 1, py = y + 1;
+      slot->east.Set(py, px);
+      slot->west.Set(py, stride - 1 - px);
+      slot->north.Set(px, py);
+      slot->south.Set(px, rows - 1 - py);
+    }
   }
   return *slot;
 }
 
 void JumpPointSearch::Begin(const GridGraph& graph, int startNode, int goalNode, TagMask mask) {
   const OpenCells& cells = CellsFor(graph, mask);
+  _cells = &cells;
   _open = cells.open.data();
   _width = graph.Width();
   _stride = _width + 2;
+  _rows = graph.Depth() + 2;
   const auto pad = [this](int node) { return node % _width + 1 + (node / _width + 1) * _stride; };
   _start = pad(startNode);
   _goal = pad(goalNode);
+  _goalX = _goal % _stride;
+  _goalY = _goal / _stride;
   _expanded = 0;
   const std::size_t padded = cells.open.size();
   _openList.Reset(padded);
@@ -72,13 +123,12 @@ void JumpPointSearch::Begin(const GridGraph& graph, int startNode, int goalNode,
     _nodes.assign(padded, NodeState{});
     _generation = 0;
   }
-  if (++_generation == 0) {  // wrapped: old marks would look current
+  if (++_generation == (1u << 31)) {  // wrapped: old marks would look current
     std::fill(_nodes.begin(), _nodes.end(), NodeState{});
     _generation = 1;
   }
-  NodeState& start = _nodes[static_cast<std::size_t>(_start)];
-  start = {0, -1, _generation, false};
-  _openList.Push(OpenList::Key(0, Estimate(_start)), _start);
+  _nodes[static_cast<std::size_t>(_start)] = {0, -1, 2 * _generation};
+  _openList.Push(OpenList::Key(0, Estimate(_start % _stride, _start / _stride)), _start);
   _status = Status::Running;
 }
 
@@ -87,7 +137,7 @@ JumpPointSearch::Status JumpPointSearch::Step(int maxExpansions) {
   for (int budget = maxExpansions; budget > 0; --budget) {
     if (_openList.Empty()) return _status = Status::NoPath;
     const int node = _openList.Pop().node;
-    _nodes[static_cast<std::size_t>(node)].closed = true;
+    _nodes[static_cast<std::size_t>(node)].mark |= 1;
     ++_expanded;
     if (node == _goal) return _status = Status::Found;
     Expand(node);
@@ -107,106 +157,129 @@ JumpPointSearch::Status JumpPointSearch::Run() {
 void JumpPointSearch::Expand(int node) {
   const std::uint8_t* open = _open;
   const int S = _stride;
+  const int px = node % S, py = node / S;
   const int parent = _nodes[static_cast<std::size_t>(node)].parent;
-  const auto straight = [&](int step, int side) {
-    const int j = JumpStraight(node, step, side);
-    if (j >= 0) Relax(node, j);
+  const auto straight = [&](Dir dir) {
+    const int to = JumpStraight(px, py, dir);
+    if (to < 0) return;
+    const bool alongRow = dir == Dir::East || dir == Dir::West;
+    const int distance = std::abs(to - (alongRow ? px : py));
+    Relax(node, alongRow ? to : px, alongRow ? py : to,
+          std::uint64_t{AStarSearch::ORTHOGONAL_COST} * static_cast<std::uint64_t>(distance));
   };
   const auto diagonal = [&](int dx, int dy) {
-    const int j = JumpDiagonal(node, dx, dy);
-    if (j >= 0) Relax(node, j);
+    const int steps = JumpDiagonal(px, py, dx, dy);
+    if (steps > 0) {
+      Relax(node, px + steps * dx, py + steps * dy,
+            std::uint64_t{AStarSearch::DIAGONAL_COST} * static_cast<std::uint64_t>(steps));
+    }
   };
+  const auto alongX = [](int dx) { return dx > 0 ? Dir::East : Dir::West; };
+  const auto alongY = [](int dy) { return dy > 0 ? Dir::North : Dir::South; };
   if (parent < 0) {
-    straight(1, S);
-    straight(-1, S);
-    straight(S, 1);
-    straight(-S, 1);
+    for (const Dir dir : {Dir::East, Dir::West, Dir::North, Dir::South}) straight(dir);
     diagonal(1, 1);
     diagonal(-1, 1);
     diagonal(-1, -1);
     diagonal(1, -1);
     return;
   }
-  const int dx = Sign(node % S - parent % S);
-  const int dy = Sign(node / S - parent / S);
+  const int dx = Sign(px - parent % S);
+  const int dy = Sign(py - parent / S);
   if (dx != 0 && dy != 0) {
-    straight(dx, S);
-    straight(dy * S, 1);
+    straight(alongX(dx));
+    straight(alongY(dy));
     diagonal(dx, dy);
   } else if (dx != 0) {
-    straight(dx, S);
+    straight(alongX(dx));
     if (open[node + S] && !open[node - dx + S]) {
-      straight(S, 1);
+      straight(Dir::North);
       diagonal(dx, 1);
     }
     if (open[node - S] && !open[node - dx - S]) {
-      straight(-S, 1);
+      straight(Dir::South);
       diagonal(dx, -1);
     }
   } else {
     const int back = -dy * S;
-    straight(dy * S, 1);
+    straight(alongY(dy));
     if (open[node + 1] && !open[node + 1 + back]) {
-      straight(1, S);
+      straight(Dir::East);
       diagonal(1, dy);
     }
     if (open[node - 1] && !open[node - 1 + back]) {
-      straight(-1, S);
+      straight(Dir::West);
       diagonal(-1, dy);
     }
   }
 }
 
-// Scans from `from` along `step` (±1 or ±stride; `side` is the other axis'
-// unit) to the first cell that is the goal or has a forced neighbour: an
-// open cell beside it whose cell behind is closed, so the only shortest way
-// there turns at this cell. -1 when the run hits a closed cell first.
-int JumpPointSearch::JumpStraight(int from, int step, int side) const {
-  const std::uint8_t* open = _open;
-  const int goal = _goal;
-  int n = from;
-  while (true) {
-    n += step;
-    if (!open[n]) return -1;
-    if (n == goal) return n;
-    if ((open[n + side] && !open[n - step + side]) || (open[n - side] && !open[n - step - side])) return n;
+// Scans from padded cell (px, py) in `dir` to the next jump point (the goal
+// or a cell with a forced neighbour) and returns its padded column (east,
+// west) or row (north, south); -1 when a closed cell comes first.
+int JumpPointSearch::JumpStraight(int px, int py, Dir dir) const {
+  const OpenCells& c = *_cells;
+  const int S = _stride, R = _rows;
+  switch (dir) {
+    case Dir::East: {
+      const int p = ScanForward(c.east.Line(py), c.east.Line(py + 1), c.east.Line(py - 1), px,
+                                py == _goalY ? _goalX : -1);
+      return p;
+    }
+    case Dir::West: {
+      const int p = ScanForward(c.west.Line(py), c.west.Line(py + 1), c.west.Line(py - 1), S - 1 - px,
+                                py == _goalY ? S - 1 - _goalX : -1);
+      return p < 0 ? -1 : S - 1 - p;
+    }
+    case Dir::North: {
+      const int p = ScanForward(c.north.Line(px), c.north.Line(px + 1), c.north.Line(px - 1), py,
+                                px == _goalX ? _goalY : -1);
+      return p;
+    }
+    case Dir::South: {
+      const int p = ScanForward(c.south.Line(px), c.south.Line(px + 1), c.south.Line(px - 1), R - 1 - py,
+                                px == _goalX ? R - 1 - _goalY : -1);
+      return p < 0 ? -1 : R - 1 - p;
+    }
   }
+  return -1;
 }
 
 // Moves diagonally while the move is legal (both side cells open); a cell
 // is a jump point when it is the goal or a straight scan along either of the
-// move's axes finds one. Diagonal moves have no forced neighbours when
-// corners may not be cut.
-int JumpPointSearch::JumpDiagonal(int from, int dx, int dy) const {
+// move's axes finds one. Returns the number of diagonal steps to it, or -1.
+// Diagonal moves have no forced neighbours when corners may not be cut.
+int JumpPointSearch::JumpDiagonal(int px, int py, int dx, int dy) const {
   const std::uint8_t* open = _open;
   const int sy = dy * _stride;
-  int n = from;
-  while (true) {
+  const Dir alongX = dx > 0 ? Dir::East : Dir::West;
+  const Dir alongY = dy > 0 ? Dir::North : Dir::South;
+  int n = px + py * _stride;
+  for (int steps = 1;; ++steps) {
     if (!open[n + dx] || !open[n + sy] || !open[n + dx + sy]) return -1;
     n += dx + sy;
-    if (n == _goal) return n;
-    if (JumpStraight(n, dx, _stride) >= 0 || JumpStraight(n, sy, 1) >= 0) return n;
+    px += dx;
+    py += dy;
+    if (n == _goal) return steps;
+    if (JumpStraight(px, py, alongX) >= 0 || JumpStraight(px, py, alongY) >= 0) return steps;
   }
 }
 
-void JumpPointSearch::Relax(int from, int to) {
-  const int S = _stride;
-  const std::uint64_t g =
-      _nodes[static_cast<std::size_t>(from)].g + Octile(to % S - from % S, to / S - from / S);
+void JumpPointSearch::Relax(int from, int toX, int toY, std::uint64_t cost) {
+  const int to = toX + toY * _stride;
+  const std::uint64_t g = _nodes[static_cast<std::size_t>(from)].g + cost;
   NodeState& state = _nodes[static_cast<std::size_t>(to)];
-  if (state.generation != _generation) {
-    state = {g, from, _generation, false};
-    _openList.Push(OpenList::Key(g, Estimate(to)), to);
-  } else if (!state.closed && g < state.g) {
+  if ((state.mark >> 1) != _generation) {
+    state = {g, from, 2 * _generation};
+    _openList.Push(OpenList::Key(g, Estimate(toX, toY)), to);
+  } else if ((state.mark & 1) == 0 && g < state.g) {
     state.g = g;
     state.parent = from;
-    _openList.DecreaseKey(to, OpenList::Key(g, Estimate(to)));
+    _openList.DecreaseKey(to, OpenList::Key(g, Estimate(toX, toY)));
   }
 }
 
-std::uint64_t JumpPointSearch::Estimate(int node) const {
-  return Octile(node % _stride - _goal % _stride, node / _stride - _goal / _stride);
-}
+std::uint64_t JumpPointSearch::Estimate(int px, int py) const { return Octile(px - _goalX, py - _goalY); }
 
 int JumpPointSearch::ToNode(int padded) const { return (padded % _stride - 1) + (padded / _stride - 1) * _width; }
 

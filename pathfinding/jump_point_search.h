@@ -16,6 +16,7 @@
 // rebuilding them. One search at a time; the graph must stay alive and
 // unchanged while a search on it runs. Not thread-safe.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -52,8 +53,22 @@ class JumpPointSearch {
   void ClearCache() { _cache.clear(); }
 
  private:
+  // Lines of bits, one bit per cell, with a zero word before and after
+  // each line so scans may look one word back and never run off.
+  struct BitLines {
+    int lineWords = 0;
+    std::vector<std::uint64_t> bits;
+    void Init(int lines, int length);
+    void Set(int line, int position);
+    const std::uint64_t* Line(int line) const {
+      return bits.data() + static_cast<std::size_t>(line) * static_cast<std::size_t>(lineWords) + 1;
+    }
+  };
   // Traversable cells of one (graph, mask) with a closed border of one cell,
-  // so scans never test bounds. Cell (x, y) is at (x + 1) + (y + 1) * stride.
+  // so scans never test bounds. Padded cell (px, py) = (x + 1, y + 1) is byte
+  // px + py * stride of `open`, and a bit in each of the four scan
+  // directions' lines: rows (east), mirrored rows (west), columns (north)
+  // and mirrored columns (south), so every scan runs toward higher bits.
   struct OpenCells {
     std::uint64_t revision = 0;
     TagMask mask = 0;
@@ -61,26 +76,31 @@ class JumpPointSearch {
     int depth = 0;
     std::uint64_t lastUse = 0;
     std::vector<std::uint8_t> open;
+    BitLines east, west, north, south;
   };
   struct NodeState {
     std::uint64_t g = 0;
     std::int32_t parent = -1;  // padded index
-    std::uint32_t generation = 0;
-    bool closed = false;
+    std::uint32_t mark = 0;    // 2 * generation of the search that reached it, + 1 once closed
   };
+  enum class Dir { East, West, North, South };
 
   const OpenCells& CellsFor(const GridGraph& graph, TagMask mask);
   void Expand(int node);
-  void Relax(int from, int to);
-  int JumpStraight(int from, int step, int side) const;
-  int JumpDiagonal(int from, int dx, int dy) const;
-  std::uint64_t Estimate(int node) const;
+  void Relax(int from, int toX, int toY, std::uint64_t cost);
+  int JumpStraight(int px, int py, Dir dir) const;
+  int JumpDiagonal(int px, int py, int dx, int dy) const;
+  std::uint64_t Estimate(int px, int py) const;
   int ToNode(int padded) const;
 
+  const OpenCells* _cells = nullptr;
   const std::uint8_t* _open = nullptr;
-  int _stride = 0;
+  int _stride = 0;  // width + 2
+  int _rows = 0;    // depth + 2
   int _width = 0;
   int _goal = -1;   // padded
+  int _goalX = -1;  // padded column and row of the goal
+  int _goalY = -1;
   int _start = -1;  // padded
   Status _status = Status::Idle;
   int _expanded = 0;

@@ -9,6 +9,9 @@ namespace {
 
 std::size_t Pieces(Vec3 a, Vec3 b, float maxLength) {
   if (!(maxLength > 0.0f)) return 1;
+  // Most segments of a grid path are short: no square root for them.
+  const Vec3 d = b - a;
+  if (!(d.x * d.x + d.y * d.y + d.z * d.z > maxLength * maxLength)) return 1;
   const double pieces = std::ceil(static_cast<double>(Distance(a, b)) / maxLength);
   if (!(pieces > 1.0)) return 1;  // also a non-finite length
   return static_cast<std::size_t>(std::min(pieces, static_cast<double>(SimpleSmooth::MAX_PIECES)));

@@ -22,8 +22,8 @@ TEST(JumpPointSearchTest, ShortestCostsOnRandomGrids) {
   JumpPointSearch search;
   std::vector<int> nodes;
   int found = 0, unreachable = 0;
-  for (int round = 0; round < 400; ++round) {
-    const int width = 3 + static_cast<int>(random() % 30), depth = 3 + static_cast<int>(random() % 20);
+  for (int round = 0; round < 300; ++round) {
+    const int width = 3 + static_cast<int>(random() % 140), depth = 3 + static_cast<int>(random() % 70);
     GridGraph g({.width = width, .depth = depth}, 0);
     const unsigned blocked = 5 + random() % 40;
     for (int i = 0; i < g.NodeCount(); ++i) {

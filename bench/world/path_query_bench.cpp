@@ -1,0 +1,189 @@
+// Path queries on generated 512 x 512 maps (Moving AI format) of three
+// kinds, open ground with obstacles, rooms and mazes, as the maps' walkers
+// make them: the path service with jump point search (the setting the
+// framework's path manager uses), with and without the walkers' smoothing,
+// beside a textbook A* baseline (std::priority_queue with lazy deletion,
+// fresh buffers per query) with the same moves (8 neighbours, no corner
+// cutting), costs (1000 / 1414) and the service's configured heuristic
+// (Manhattan). A maze with one-cell corridors is measured as well, as the
+// hardest case for jump point search.
+//
+// Before timing, every query is searched by both and the costs compared:
+// "longer" counts queries where the service's path is longer than the
+// baseline's (the benchmark fails if there is any), "baseline longer" the
+// queries where the baseline's is longer.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "bench/world/moving_ai_map.h"
+#include "pathfinding/jump_point_search.h"
+#include "pathfinding/path_service.h"
+#include "pathfinding/seeker.h"
+
+namespace {
+
+using namespace tessera::pathfinding;
+using tessera::bench::MapKind;
+
+constexpr int SIZE = 512;
+constexpr int QUERIES = 64;
+constexpr float CELL = 0.32f;  // a 2D map's 32-pixel cells
+
+// The baseline: A* as a textbook writes it.
+std::optional<std::uint64_t> TextbookAStar(const GridGraph& g, int start, int goal, TagMask mask,
+                                           std::vector<int>& path) {
+  const int count = g.NodeCount();
+  std::vector<std::uint64_t> best(static_cast<std::size_t>(count), UINT64_MAX);
+  std::vector<int> parent(static_cast<std::size_t>(count), -1);
+  std::vector<bool> closed(static_cast<std::size_t>(count), false);
+  using Item = std::pair<std::uint64_t, int>;  // f, node
+  std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+  const Int2 target = g.Cell(goal);
+  const auto h = [&](Int2 c) {
+    return std::uint64_t{1000} * static_cast<std::uint64_t>(std::abs(c.x - target.x) + std::abs(c.y - target.y));
+  };
+  best[static_cast<std::size_t>(start)] = 0;
+  open.push({h(g.Cell(start)), start});
+  while (!open.empty()) {
+    const int node = open.top().second;
+    open.pop();
+    if (closed[static_cast<std::size_t>(node)]) continue;
+    closed[static_cast<std::size_t>(node)] = true;
+    if (node == goal) {
+      path.clear();
+      for (int n = goal; n != -1; n = parent[static_cast<std::size_t>(n)]) path.push_back(n);
+      return best[static_cast<std::size_t>(goal)];
+    }
+    const Int2 c = g.Cell(node);
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        if (dx == 0 && dy == 0) continue;
+        const Int2 n{c.x + dx, c.y + dy};
+        if (!g.IsTraversable(n, mask)) continue;
+        const bool diagonal = dx != 0 && dy != 0;
+        if (diagonal && (!g.IsTraversable({n.x, c.y}, mask) || !g.IsTraversable({c.x, n.y}, mask))) continue;
+        const auto index = static_cast<std::size_t>(g.Index(n));
+        if (closed[index]) continue;
+        const std::uint64_t cost = best[static_cast<std::size_t>(node)] + (diagonal ? 1414 : 1000);
+        if (cost < best[index]) {
+          best[index] = cost;
+          parent[index] = node;
+          open.push({cost + h(n), g.Index(n)});
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+struct Map {
+  GridGraph graph;
+  std::vector<std::pair<int, int>> queries;
+  int longer = 0;          // service path longer than the baseline's
+  int baselineLonger = 0;  // baseline path longer than the service's
+};
+
+Map MakeMap(MapKind kind, std::uint32_t seed, int corridor = 4) {
+  Map map{tessera::bench::ParseMovingAiMap(tessera::bench::GenerateMovingAiMap(kind, SIZE, seed, corridor), CELL)};
+  map.queries = tessera::bench::ConnectedQueries(map.graph, QUERIES, SIZE / 4, seed + 1);
+  JumpPointSearch search;
+  std::vector<int> nodes;
+  for (const auto& [start, goal] : map.queries) {
+    search.Begin(map.graph, start, goal, 1u);
+    search.Run();
+    const std::uint64_t ours = search.PathCost();
+    const std::uint64_t theirs = TextbookAStar(map.graph, start, goal, 1u, nodes).value_or(0);
+    map.longer += ours > theirs;
+    map.baselineLonger += theirs > ours;
+  }
+  return map;
+}
+
+const Map& Maps(int index) {
+  static const std::vector<Map> maps = [] {
+    std::vector<Map> made;
+    made.push_back(MakeMap(MapKind::Open, 101));
+    made.push_back(MakeMap(MapKind::Rooms, 202));
+    made.push_back(MakeMap(MapKind::Maze, 303));
+    made.push_back(MakeMap(MapKind::Maze, 404, 1));
+    return made;
+  }();
+  return maps[static_cast<std::size_t>(index)];
+}
+
+void Report(benchmark::State& state, const Map& map) {
+  state.SetItemsProcessed(state.iterations());  // items/s = queries per second
+  state.counters["longer"] = map.longer;
+  state.counters["baseline longer"] = map.baselineLonger;
+  if (map.longer > 0) state.SkipWithError("a path is longer than the baseline's");
+}
+
+void BM_Baseline_TextbookAStar(benchmark::State& state, int mapIndex) {
+  const Map& map = Maps(mapIndex);
+  std::vector<int> nodes;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& [start, goal] = map.queries[i++ % map.queries.size()];
+    benchmark::DoNotOptimize(TextbookAStar(map.graph, start, goal, 1u, nodes));
+  }
+  Report(state, map);
+}
+
+// A walker's query through the service: request, one Tick (search, points,
+// smoothing when asked), delivery.
+void ServiceQueries(benchmark::State& state, int mapIndex, SearchAlgorithm algorithm, bool smoothing) {
+  const Map& map = Maps(mapIndex);
+  PathService service({.algorithm = algorithm, .maxFrameTime = std::chrono::seconds(1)});
+  GraphSet set;
+  set.grids.push_back(map.graph);
+  service.SetGraphs(std::move(set));
+  Seeker seeker;
+  seeker.traversableTags = 1u;
+  if (smoothing) seeker.smoothing = SimpleSmooth{};
+  std::size_t points = 0, expanded = 0;
+  seeker.SetPathCallback([&](Path& path) {
+    points += path.VectorPath().size();
+    expanded += static_cast<std::size_t>(path.SearchedNodes());
+  });
+  const GridGraph& graph = service.Graphs().grids.front();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& [start, goal] = map.queries[i++ % map.queries.size()];
+    seeker.StartPath(service, graph.Position(start), graph.Position(goal));
+    service.Tick();
+  }
+  benchmark::DoNotOptimize(points);
+  state.counters["points/query"] = static_cast<double>(points) / static_cast<double>(state.iterations());
+  state.counters["expanded/query"] = static_cast<double>(expanded) / static_cast<double>(state.iterations());
+  Report(state, map);
+}
+
+void BM_JumpPoint(benchmark::State& state, int mapIndex) {
+  ServiceQueries(state, mapIndex, SearchAlgorithm::JumpPoint, false);
+}
+void BM_JumpPoint_Smoothed(benchmark::State& state, int mapIndex) {
+  ServiceQueries(state, mapIndex, SearchAlgorithm::JumpPoint, true);
+}
+void BM_ServiceAStar_Smoothed(benchmark::State& state, int mapIndex) {
+  ServiceQueries(state, mapIndex, SearchAlgorithm::AStar, true);
+}
+
+#define MAP_BENCHMARKS(fn)                 \
+  BENCHMARK_CAPTURE(fn, open, 0);          \
+  BENCHMARK_CAPTURE(fn, rooms, 1);         \
+  BENCHMARK_CAPTURE(fn, maze, 2);          \
+  BENCHMARK_CAPTURE(fn, maze_corridor1, 3)
+
+MAP_BENCHMARKS(BM_Baseline_TextbookAStar);
+MAP_BENCHMARKS(BM_JumpPoint);
+MAP_BENCHMARKS(BM_JumpPoint_Smoothed);
+MAP_BENCHMARKS(BM_ServiceAStar_Smoothed);
+
+}  // namespace
