@@ -6,6 +6,7 @@
 #include "lua/engine_bindings/engine_bindings.h"
 #include "lua/lua_state.h"
 #include "net/net_lua.h"
+#include "platform/platform_lua.h"
 #include "timing/script_clock_lua.h"
 
 namespace tessera {
@@ -18,6 +19,7 @@ void RegisterFrameworkBindings(lua::LuaState& state) {
   RegisterNetBindings(state);
   RegisterWWWRequest(state);
   RegisterWebRequest(state);
+  RegisterPlatformBindings(state);
 }
 
 }  // namespace tessera

@@ -13,6 +13,9 @@
 #include "io/http/www_request.h"
 #include "net/network_manager.h"
 #include "net/tcp_parser.h"
+#include "platform/platform_api.h"
+#include "platform/sp_sdk.h"
+#include "update/game_version.h"
 #include "timing/update_manager.h"
 
 namespace tessera {
@@ -67,7 +70,7 @@ void LuaMain::Awake() {
 }
 
 void LuaMain::CreateServices() {
-  // 2. Crash-report context: application version and device facts (platform facade).
+  RecordCrashContext();  // 2
   // 3. Touch-gesture bridge: arrives with the input layer.
   // 4. Tweening library (recycling off, safe mode on, errors only): arrives with the tween runtime.
   TcpParser::InitKeyMap();  // 5
@@ -78,7 +81,19 @@ void LuaMain::CreateServices() {
   // 10. AudioRecord::CreateInstance(): arrives with voice recording.
   // 11. HotkeyHandler and GameEventHandler: arrive with the input layer and global events.
   // 12. PayManager (store purchases are not specified further).
-  // 13. PlatformAPI::Init() and SPSDK::Setup(): arrive with the platform facade.
+  PlatformAPI::Init();  // 13
+  SPSDK::Setup();
+}
+
+void LuaMain::RecordCrashContext() {
+  Crasheye::SetAppVersion(GameVersion::FullVersion());
+  Crasheye::AddExtraData("StorageInfos", PlatformAPI::getStorageInfos().value_or(""));
+  Crasheye::AddExtraData("memory", "memory " + std::to_string(PlatformAPI::getFreeMemory() / 1024) + "/" +
+                                       std::to_string(PlatformAPI::getTotalMemory() / 1024));
+  Crasheye::AddExtraData("getExternalStorageAvailable", std::to_string(PlatformAPI::getExternalStorageAvailable()));
+  Crasheye::AddExtraData("getLocalMacAddress", PlatformAPI::getLocalMacAddress().value_or(""));
+  Crasheye::AddExtraData("GetDeviceUID", PlatformAPI::GetDeviceUID());
+  Crasheye::AddExtraData("Language", engine::Engine::Current().application().systemLanguage());
 }
 
 void LuaMain::OpenState() {
@@ -156,8 +171,9 @@ void LuaMain::OnDestroy() {
   luaUpdate_.reset();
   luaLateUpdate_.reset();
   luaState_.reset();
-  // Touch gestures, platform facade, voice recorder and hotkeys release here as they arrive;
-  // then analytics shuts down.
+  // Touch gestures release here as they arrive.
+  PlatformAPI::Release();
+  // The voice recorder and hotkeys release here as they arrive; then analytics shuts down.
   GameDebug::Release();
   if (instance == this) instance = nullptr;
 }

@@ -43,6 +43,7 @@ class LuaMain : public engine::Component {
 
  private:
   void CreateServices();
+  void RecordCrashContext();
   void OpenState();
   void RunMain();
 

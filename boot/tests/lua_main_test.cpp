@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "boot/logging/crasheye.h"
 #include "boot/logging/game_debug.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
@@ -48,11 +49,14 @@ class LuaMainTest : public ::testing::Test {
     return root->AddComponent<LuaMain>();
   }
 
-  // Lines the scripts printed, in order.
+  // Lines the scripts printed, in order (without the platform facade's own queries).
   std::vector<std::string> Printed() const {
     std::vector<std::string> lines;
     for (const auto& e : log) {
-      if (e.kind == LogKind::Log) lines.push_back(e.message);
+      if (e.kind != LogKind::Log || e.message.starts_with("PlatformAPI.") || e.message.starts_with("GetDeviceUID")) {
+        continue;
+      }
+      lines.push_back(e.message);
     }
     return lines;
   }
@@ -92,6 +96,11 @@ TEST_F(LuaMainTest, RunsMainThenStartUpdateAndLateUpdateWithTheFrameTime) {
   for (const char* service : {"NetworkManager", "WWWRequest"}) {
     EXPECT_NE(engine::SceneObject::Find(service), nullptr) << service;
   }
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : Crasheye::ExtraData()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"StorageInfos", "memory", "getExternalStorageAvailable",
+                                            "getLocalMacAddress", "GetDeviceUID", "Language"}));
+  EXPECT_EQ(Crasheye::ExtraData()[1].second, "memory 0/0");
   eng->Step(0.25f);
   eng->Step(0.5f);
   EXPECT_TRUE(host->initDone());
