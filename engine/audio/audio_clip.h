@@ -1,58 +1,51 @@
 #pragma once
-// AudioClip: a block of float samples (-1 to 1) with a channel count and a
-// sample rate. Multi-channel samples are interleaved; a "sample" in counts
-// and offsets is one sample frame (all channels at one instant). Clips are
-// assets: shared, main thread only.
+// An audio clip: a sound as samples (-1..1 floats, channels interleaved) at
+// a sample rate, or, for compressed files the engine does not decode (OGG,
+// MP3), the file's bytes with the format named. WAV files (PCM 8/16/24/32
+// bit or 32-bit float) decode on load. Main thread once loaded.
 
-#include <memory>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "engine/bundle/bundle_result.h"
 #include "engine/render/asset.h"
 
 namespace tessera::engine {
 
 class AudioClip : public Asset {
  public:
-  // A silent clip of `lengthSamples` sample frames. Null when a size is not
-  // positive. `stream` is recorded only (every clip is held in memory).
-  static std::shared_ptr<AudioClip> Create(std::string name, int lengthSamples, int channels, int frequency,
-                                           bool stream = false);
+  AudioClip() = default;
+  // An empty clip of `lengthSamples` frames (AudioClip.Create).
+  AudioClip(std::string name, int lengthSamples, int channels, int frequency);
 
-  AudioClip(std::string name, int lengthSamples, int channels, int frequency, bool stream);
+  // Decodes WAV bytes; other recognised files (OGG, MP3) are kept encoded.
+  static BundleResult<std::shared_ptr<AudioClip>> FromFile(std::string name, std::span<const uint8_t> bytes);
 
-  // Releases the kept clips that nobody else holds; returns how many.
-  static size_t UnloadUnused();
-  // Clips kept by the engine.
-  static size_t KeptCount();
-
-  int samples() const { return samples_; }
-  int channels() const { return channels_; }
   int frequency() const { return frequency_; }
-  bool stream() const { return stream_; }
-  // Seconds.
-  float length() const { return frequency_ > 0 ? float(samples_) / float(frequency_) : 0.0f; }
+  int channels() const { return channels_; }
+  // Frames (samples per channel).
+  int samples() const { return channels_ > 0 ? int(data_.size() / size_t(channels_)) : 0; }
+  float length() const { return frequency_ > 0 ? float(samples()) / float(frequency_) : 0.0f; }
+  const std::vector<float>& data() const { return data_; }
+  // Copies samples starting at frame `offsetSamples`; false when out of range.
+  bool GetData(std::span<float> out, int offsetSamples) const;
+  bool SetData(std::span<const float> in, int offsetSamples);
 
-  // Copies interleaved samples out of / into the clip starting at sample
-  // frame `offsetSamples`, wrapping around the end of the clip (as a looping
-  // recording is read). False (nothing copied) for a negative offset or a
-  // destroyed clip.
-  bool GetData(std::span<float> data, int offsetSamples) const;
-  bool SetData(std::span<const float> data, int offsetSamples);
-
-  // Every sample, interleaved (samples() * channels() values).
-  std::span<const float> data() const { return data_; }
+  // For clips kept encoded: "ogg", "mp3"; "pcm" for decoded clips.
+  const std::string& encoding() const { return encoding_; }
+  std::span<const uint8_t> encodedBytes() const { return encoded_; }
 
  protected:
   void OnDestroyAsset() override;
 
  private:
-  int samples_;
-  int channels_;
-  int frequency_;
-  bool stream_;
+  int frequency_ = 0;
+  int channels_ = 0;
   std::vector<float> data_;
+  std::string encoding_ = "pcm";
+  std::vector<uint8_t> encoded_;
 };
 
 }  // namespace tessera::engine
