@@ -1,0 +1,91 @@
+#include "platform/cloud/qiniu_auth.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "io/base64.h"
+
+namespace tessera {
+
+std::string QiniuAuth::UrlSafeBase64(std::span<const uint8_t> bytes) {
+  std::string text = Base64Encode(bytes);
+  std::replace(text.begin(), text.end(), '+', '-');
+  std::replace(text.begin(), text.end(), '/', '_');
+  return text;
+}
+
+std::string QiniuAuth::UrlSafeBase64(std::string_view text) {
+  return UrlSafeBase64(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+std::vector<uint8_t> QiniuAuth::UrlSafeBase64Decode(std::string_view text) {
+  std::string standard(text);
+  if (standard.find_first_of("+/") != std::string::npos) throw Base64Error("not URL-safe Base64");
+  std::replace(standard.begin(), standard.end(), '-', '+');
+  std::replace(standard.begin(), standard.end(), '_', '/');
+  return Base64Decode(standard);
+}
+
+std::vector<uint8_t> QiniuAuth::HmacSha1(std::string_view key, std::string_view data) {
+  std::vector<uint8_t> mac(EVP_MAX_MD_SIZE);
+  unsigned int length = 0;
+  HMAC(EVP_sha1(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+       mac.data(), &length);
+  mac.resize(length);
+  return mac;
+}
+
+std::string QiniuAuth::Sign(std::string_view accessKey, std::string_view secretKey, std::string_view data) {
+  return std::string(accessKey) + ":" + UrlSafeBase64(HmacSha1(secretKey, data));
+}
+
+std::string QiniuAuth::PutPolicy(std::string_view scope, int64_t deadline) {
+  std::string json = "{\"scope\":\"";
+  for (char c : scope) {
+    if (c == '"' || c == '\\') json += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) {
+      static const char* hex = "0123456789abcdef";
+      json += "\\u00";
+      json += hex[(c >> 4) & 0xF];
+      json += hex[c & 0xF];
+      continue;
+    }
+    json += c;
+  }
+  json += "\",\"deadline\":" + std::to_string(deadline) + "}";
+  return json;
+}
+
+std::string QiniuAuth::UploadToken(std::string_view accessKey, std::string_view secretKey, std::string_view scope,
+                                   int64_t deadline) {
+  std::string encodedPolicy = UrlSafeBase64(PutPolicy(scope, deadline));
+  return Sign(accessKey, secretKey, encodedPolicy) + ":" + encodedPolicy;
+}
+
+std::string QiniuAuth::PrivateDownloadUrl(std::string_view url, std::string_view accessKey,
+                                          std::string_view secretKey, int64_t deadline) {
+  std::string signedUrl(url);
+  signedUrl += signedUrl.find('?') == std::string::npos ? "?e=" : "&e=";
+  signedUrl += std::to_string(deadline);
+  return signedUrl + "&token=" + Sign(accessKey, secretKey, signedUrl);
+}
+
+std::string QiniuAuth::EscapeKey(std::string_view key) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : key) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/') {
+      out += char(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+}  // namespace tessera

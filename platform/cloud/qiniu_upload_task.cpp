@@ -1,0 +1,110 @@
+#include "platform/cloud/qiniu_upload_task.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+
+#include "engine/log/engine_log.h"
+#include "platform/cloud/qiniu_auth.h"
+
+namespace tessera {
+namespace {
+
+size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+struct CurlDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+  void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
+
+}  // namespace
+
+void UploadFinishQueue::Push(std::string key, bool success) {
+  std::lock_guard lock(mutex_);
+  items_.emplace_back(std::move(key), success);
+}
+
+std::optional<std::pair<std::string, bool>> UploadFinishQueue::Pop() {
+  std::lock_guard lock(mutex_);
+  if (items_.empty()) return std::nullopt;
+  auto item = std::move(items_.front());
+  items_.pop_front();
+  return item;
+}
+
+size_t UploadFinishQueue::Size() const {
+  std::lock_guard lock(mutex_);
+  return items_.size();
+}
+
+void UploadFinishQueue::Clear() {
+  std::lock_guard lock(mutex_);
+  items_.clear();
+}
+
+QiniuUploadTask::QiniuUploadTask(Job job, QiniuSettings account, int64_t deadline, UploadFinishQueue& results)
+    : job_(std::move(job)), account_(std::move(account)), deadline_(deadline), results_(results) {}
+
+QiniuUploadTask::~QiniuUploadTask() { Wait(); }
+
+std::string QiniuUploadTask::NewGuid() {
+  std::random_device device;
+  std::mt19937_64 random((uint64_t(device()) << 32) ^ device());
+  uint64_t high = random();
+  uint64_t low = random();
+  high = (high & ~0xF000ull) | 0x4000ull;                    // version 4
+  low = (low & ~(3ull << 62)) | (2ull << 62);                // RFC 4122 variant
+  char text[37];
+  std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx", unsigned(high >> 32), unsigned(high >> 16 & 0xFFFF),
+                unsigned(high & 0xFFFF), unsigned(low >> 48), static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
+  return text;
+}
+
+void QiniuUploadTask::Run() {
+  std::string key = job_.key.empty() ? NewGuid() : job_.key;
+  std::string token;
+  if (!account_.accessKey.empty() && !account_.secretKey.empty()) {
+    // "bucket:key" lets an upload replace the file stored under the key.
+    std::string scope = job_.overwrite ? job_.scope + ":" + key : job_.scope;
+    token = QiniuAuth::UploadToken(account_.accessKey, account_.secretKey, scope, deadline_);
+  }
+  long status = Post(key, token);
+  bool success = status >= 200 && status <= 299;
+  if (success) engine::EngineLog::Log("send: Hello, Qiniu Cloud!");
+  results_.Push(std::move(key), success);
+  SetFinished();
+}
+
+long QiniuUploadTask::Post(const std::string& key, const std::string& token) {
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) return 0;
+  std::unique_ptr<curl_mime, CurlDeleter> form(curl_mime_init(curl.get()));
+  curl_mimepart* part = curl_mime_addpart(form.get());
+  curl_mime_name(part, "token");
+  curl_mime_data(part, token.c_str(), token.size());
+  part = curl_mime_addpart(form.get());
+  curl_mime_name(part, "key");
+  curl_mime_data(part, key.c_str(), key.size());
+  part = curl_mime_addpart(form.get());
+  curl_mime_name(part, "file");
+  const auto& bytes = job_.data.bytes();
+  curl_mime_data(part, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  curl_mime_filename(part, "file");
+  if (!job_.mimeType.empty()) curl_mime_type(part, job_.mimeType.c_str());
+
+  curl_easy_setopt(curl.get(), CURLOPT_URL, account_.uploadUrl.c_str());
+  curl_easy_setopt(curl.get(), CURLOPT_MIMEPOST, form.get());
+  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, 15L);
+  curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);  // a stalled transfer fails after 30 s
+  curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, 30L);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &Discard);
+  if (curl_easy_perform(curl.get()) != CURLE_OK) return 0;
+  long status = 0;
+  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+  return status;
+}
+
+}  // namespace tessera

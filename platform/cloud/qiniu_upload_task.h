@@ -1,0 +1,61 @@
+#pragma once
+// One upload to the cloud storage service, on a thread of its own
+// (ThreadTask), and the queue its outcome goes to. Internal to QiniuCloud.
+
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "io/byte_array.h"
+#include "io/thread_task.h"
+#include "platform/cloud/qiniu_cloud.h"
+
+namespace tessera {
+
+// Finished uploads (key, success) in the order they finished. Written by
+// upload threads, read by the main thread; every access holds the lock.
+class UploadFinishQueue {
+ public:
+  void Push(std::string key, bool success);
+  std::optional<std::pair<std::string, bool>> Pop();
+  size_t Size() const;
+  void Clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<std::pair<std::string, bool>> items_;
+};
+
+class QiniuUploadTask : public ThreadTask {
+ public:
+  struct Job {
+    ByteArray data;
+    std::string scope;  // the bucket
+    std::string key;    // empty: a fresh GUID
+    bool overwrite = true;
+    std::string mimeType;  // empty: none sent
+  };
+
+  // `account` is copied: the task never reads shared settings.
+  QiniuUploadTask(Job job, QiniuSettings account, int64_t deadline, UploadFinishQueue& results);
+  ~QiniuUploadTask() override;
+
+  // A new random GUID, 36 characters with hyphens.
+  static std::string NewGuid();
+
+ protected:
+  void Run() override;
+
+ private:
+  // The HTTP status of the form post, or 0 when the transfer failed.
+  long Post(const std::string& key, const std::string& token);
+
+  Job job_;
+  QiniuSettings account_;
+  int64_t deadline_;
+  UploadFinishQueue& results_;
+};
+
+}  // namespace tessera
