@@ -4,9 +4,9 @@
 #include <openssl/hmac.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "io/base64.h"
+#include "io/http/url_helper.h"
 
 namespace tessera {
 
@@ -74,18 +74,11 @@ std::string QiniuAuth::PrivateDownloadUrl(std::string_view url, std::string_view
 }
 
 std::string QiniuAuth::EscapeKey(std::string_view key) {
-  static const char* hex = "0123456789ABCDEF";
   std::string out;
-  for (unsigned char c : key) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/') {
-      out += char(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 0xF];
-    }
-  }
-  return out;
+  size_t at = 0;
+  for (size_t slash; (slash = key.find('/', at)) != std::string_view::npos; at = slash + 1)
+    out += UrlHelper::EscapeDataString(key.substr(at, slash - at)) + "/";
+  return out + UrlHelper::EscapeDataString(key.substr(at));
 }
 
 }  // namespace tessera
