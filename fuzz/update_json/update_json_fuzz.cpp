@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "boot/logging/crasheye.h"
 #include "ui/lan_manager.h"
 #include "update/andriod_update_info.h"
 #include "update/game_config.h"
@@ -61,5 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)ReadJsonRecord<std::vector<LanDataTxt>>(text);
       break;
   }
+  Crasheye::Reset();  // logged errors are kept there; one input's must not pile up across runs
   return 0;
 }
