@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/pack/data_commands.h"
+#include "tools/pack/resconfig_commands.h"
 #include "tools/pack/script_commands.h"
 
 namespace tessera::pack {
@@ -17,6 +18,7 @@ int PackMain(int argc, const char* const* argv, Console console) {
   std::function<int(Console&)> run;
   AddScriptCommands(app, run);
   AddDataCommands(app, run);
+  AddResConfigCommands(app, run);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
