@@ -107,21 +107,26 @@ void ResConfig::SaveFile(const std::filesystem::path& path, bool compress) const
   WriteConfigFile(path, SerializeToMemoryStream(), compress);
 }
 
-void ResConfig::AppendAllDependencies(std::string_view bundleName, std::vector<std::string_view>& out) const {
-  const size_t root = Manifest.PositionOf(bundleName);
-  if (root == ManifestMap::NO_POSITION) return;
+namespace {
 
-  // Depth-first with an explicit stack (a long dependency chain must not
-  // exhaust the call stack) and a flat on-path mark per entry position.
+// Depth-first post-order walk with an explicit stack (a long dependency
+// chain must not exhaust the call stack) and a flat on-path mark per entry
+// position. `emit` receives each name in order; the walk stops after
+// `limit` names.
+template <class Emit>
+size_t WalkDependencies(const ResConfig::ManifestMap& manifest, std::string_view bundleName, size_t limit,
+                        Emit&& emit) {
+  const size_t root = manifest.PositionOf(bundleName);
+  if (root == ResConfig::ManifestMap::NO_POSITION) return 0;
   struct Frame {
     const ResInfo* info;
     size_t position;
-    size_t next;  // index of the next dependency to visit
+    size_t next;          // index of the next dependency to visit
     std::string_view via;  // the name in the parent's list that led here
   };
   thread_local std::vector<uint8_t> onPath;
   thread_local std::vector<Frame> stack;
-  if (onPath.size() < Manifest.PositionLimit()) onPath.resize(Manifest.PositionLimit());
+  if (onPath.size() < manifest.PositionLimit()) onPath.resize(manifest.PositionLimit());
   struct Unwind {
     ~Unwind() {
       for (const Frame& f : stack) onPath[f.position] = 0;
@@ -129,38 +134,53 @@ void ResConfig::AppendAllDependencies(std::string_view bundleName, std::vector<s
     }
   } unwind;
 
-  const size_t limit = out.size() + MAX_DEPENDENCY_LIST;
-  stack.push_back({&Manifest.AtPosition(root), root, 0, {}});
-  onPath[root] = 1;
-  while (!stack.empty()) {
-    if (out.size() >= limit) {
-      GameDebug::LogError("GetAllDependencies: the list of " + std::string(bundleName) + " is cut at " +
-                          std::to_string(MAX_DEPENDENCY_LIST) + " names");
+  size_t emitted = 0;
+  bool cut = false;
+  auto put = [&](std::string_view name) {
+    if (emitted == limit) {
+      cut = true;
       return;
     }
+    emit(name);
+    ++emitted;
+  };
+  stack.push_back({&manifest.AtPosition(root), root, 0, {}});
+  onPath[root] = 1;
+  while (!stack.empty() && !cut) {
     Frame& top = stack.back();
     if (top.next < top.info->Dependencies.size()) {
       const ResText& dep = top.info->Dependencies[top.next++];
-      size_t position = Manifest.PositionOf(dep);
-      if (position == ManifestMap::NO_POSITION) {
-        out.push_back(dep);
+      size_t position = manifest.PositionOf(dep);
+      if (position == ResConfig::ManifestMap::NO_POSITION) {
+        put(dep.view());
       } else if (!onPath[position]) {
         onPath[position] = 1;
-        stack.push_back({&Manifest.AtPosition(position), position, 0, dep});
+        stack.push_back({&manifest.AtPosition(position), position, 0, dep});
       }
       continue;
     }
     onPath[top.position] = 0;
     std::string_view via = top.via;
     stack.pop_back();
-    if (!stack.empty()) out.push_back(via);
+    if (!stack.empty()) put(via);
   }
+  if (cut) {
+    GameDebug::LogError("GetAllDependencies: the list of " + std::string(bundleName) + " is cut at " +
+                        std::to_string(limit) + " names");
+  }
+  return emitted;
+}
+
+}  // namespace
+
+void ResConfig::AppendAllDependencies(std::string_view bundleName, std::vector<std::string_view>& out) const {
+  WalkDependencies(Manifest, bundleName, MAX_DEPENDENCY_LIST, [&](std::string_view name) { out.push_back(name); });
 }
 
 std::vector<std::string> ResConfig::GetAllDependencies(std::string_view bundleName) const {
-  std::vector<std::string_view> views;
-  AppendAllDependencies(bundleName, views);
-  return {views.begin(), views.end()};
+  std::vector<std::string> names;
+  WalkDependencies(Manifest, bundleName, MAX_DEPENDENCY_LIST, [&](std::string_view name) { names.emplace_back(name); });
+  return names;
 }
 
 std::optional<std::vector<std::string>> ResConfig::GetDirectDependencies(std::string_view bundleName) const {
