@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/bundle/asset_kinds.h"
+#include "engine/bundle/resources.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 #include "engine/render/reset_state.h"
@@ -34,7 +35,7 @@ AssetLoadResult RunLoader(const AssetKind& kind, const BundleEntry& e, std::span
                           const std::shared_ptr<const BundleFile>& file, AssetBundle* bundle) {
   try {
     auto result = kind.load(AssetLoadInput{e, payload, file, bundle});
-    if (result && result.value()) result.value()->set_name(e.name);
+    if (result && result.value() && result.value()->name().empty()) result.value()->set_name(e.name);
     return result;
   } catch (const std::exception& ex) {
     return AssetLoadResult::Fail(ex.what());
@@ -138,7 +139,9 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
 }
 
 void AssetBundle::Cache(size_t i, std::shared_ptr<Asset> asset) {
-  if (asset) loaded_.emplace(i, std::move(asset));
+  if (!asset) return;
+  Resources::Keep(asset);
+  loaded_.emplace(i, std::move(asset));
 }
 
 std::shared_ptr<Asset> AssetBundle::LoadEntry(size_t i) {
