@@ -38,8 +38,9 @@ const std::shared_ptr<AndroidJavaClass>& Wechat() { return AndroidAPI::SDK_Wecha
 
 JavaValue Text(std::string_view s) { return std::string(s); }
 
+// Owners' functions are called through a copy: one may replace itself.
 void TextInput(std::string_view method, std::string_view argument) {
-  if (auto& listener = State().textInput) listener(method, argument);
+  if (auto listener = State().textInput) listener(method, argument);
 }
 
 // The WeChat results: their name and argument on the engine log, then the
@@ -48,7 +49,7 @@ void TextInput(std::string_view method, std::string_view argument) {
 void WeChatResult(std::string_view name, std::string_view argument, NotifyType kind, bool secret = false) {
   std::string shown = secret ? "(" + std::to_string(argument.size()) + " characters)" : std::string(argument);
   engine::EngineLog::Log(std::string(name) + shown);
-  if (auto& share = State().share) share(kind, argument);
+  if (auto share = State().share) share(kind, argument);
 }
 
 std::string LocalTimestamp() {

@@ -1,0 +1,79 @@
+#include "platform/media/xinge_sdk.h"
+
+#include <memory>
+#include <mutex>
+
+#include "boot/logging/game_debug.h"
+#include "engine/engine.h"
+#include "platform/android_api.h"
+#include "platform/ios_api.h"
+#include "platform/media/media_settings.h"
+#include "platform/media/sdk_calls.h"
+
+namespace tessera {
+namespace {
+
+std::shared_ptr<AndroidJavaClass>& Plugin() {
+  static std::shared_ptr<AndroidJavaClass> plugin;
+  static std::once_flag hooked;
+  std::call_once(hooked, [] { engine::Engine::AddResetHook("platform.XinGeSdk", [] { plugin.reset(); }); });
+  return plugin;
+}
+
+enum class Side { Ios, Android, None };
+
+Side Begin(std::string_view what) {
+  GameDebug::Log("XinGeSdk:" + std::string(what));
+  if (IosAPI::IsIos()) return Side::Ios;
+  return AndroidAPI::IsAndroid() ? Side::Android : Side::None;
+}
+
+void Note(Side side, std::string call) {
+  SdkCalls::Record(std::string(side == Side::Ios ? "XinGeIOSSdk." : "XinGeAndroidSdk.") + std::move(call));
+}
+
+}  // namespace
+
+void XinGeSdk::Setup() {
+  Side side = Begin("Setup");
+  if (side == Side::None) return;
+  const PushSettings& push = MediaSettings::Push();
+  if (side == Side::Ios) return Note(side, "Setup(accessId=" + push.iosAccessId + ")");
+  Plugin() = AndroidAPI::GetJavaClass(XinGeAndroidSdk);
+  AndroidAPI::CallStatic(Plugin(), "Setup", {push.androidAccessId, push.androidAccessKey});
+  Note(side, "Setup(accessId=" + push.androidAccessId + ")");
+}
+
+void XinGeSdk::EnableDebug(bool enabled) {
+  Side side = Begin("EnableDebug");
+  if (side == Side::Android) AndroidAPI::CallStatic(Plugin(), "enableDebug", {enabled});
+  if (side != Side::None) Note(side, std::string("enableDebug(") + (enabled ? "true" : "false") + ")");
+}
+
+void XinGeSdk::Register() {
+  Side side = Begin("Register");
+  if (side == Side::Android) AndroidAPI::CallStatic(Plugin(), "RegisterPush");
+  if (side != Side::None) Note(side, "RegisterPush()");
+}
+
+std::string XinGeSdk::RegisterWithAccount(std::string_view account) {
+  Side side = Begin("RegisterWithAccount");
+  if (side == Side::None) return "null";
+  Note(side, "RegisterPushWithAccount(" + std::string(account) + ")");
+  if (side == Side::Ios) return "";
+  return AndroidAPI::CallStaticString(Plugin(), "RegisterPushWithAccount", {std::string(account)}).value_or("null");
+}
+
+void XinGeSdk::SetTag(std::string_view tag) {
+  Side side = Begin("SetTag " + std::string(tag));
+  if (side == Side::Android) AndroidAPI::CallStatic(Plugin(), "SetTag", {std::string(tag)});
+  if (side != Side::None) Note(side, "SetTag(" + std::string(tag) + ")");
+}
+
+void XinGeSdk::DeleteTag(std::string_view tag) {
+  Side side = Begin("DeleteTag " + std::string(tag));
+  if (side == Side::Android) AndroidAPI::CallStatic(Plugin(), "DeleteTag", {std::string(tag)});
+  if (side != Side::None) Note(side, "DeleteTag(" + std::string(tag) + ")");
+}
+
+}  // namespace tessera
