@@ -67,7 +67,7 @@ TEST_F(PhotoReaderTest, DesktopPickerRunsTheWholeFlow) {
   auto picture = dir / "picked.jpg";
   WriteFile(picture, LargePicture());
   PhotoReaderManager::SetDesktopPicture(picture.string());
-  reader->ReadAndCompressPhoto("file://" + (dir / "small.jpg").string(), 1024, 1024, Record());
+  reader->ReadAndCompressPhoto("file:///" + (dir / "small.jpg").string(), 1024, 1024, Record());  // four slashes keep one
   EXPECT_EQ(results.back(), PickImageResult::COMPRESS_SUCC);
   EXPECT_EQ(WrittenSize(dir / "small.jpg"), (PhotoSize{1024, 768}));
 

@@ -1,5 +1,7 @@
 #include "platform/media/qr_code_util.h"
 
+#include <cstring>
+
 #include "media_fixture.h"
 #include "platform/media/camera_texture.h"
 #include "platform/media/camera_texture_helper.h"
