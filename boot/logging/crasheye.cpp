@@ -5,6 +5,8 @@
 namespace tessera {
 namespace {
 
+constexpr size_t kMaxRecordedExceptions = 256;
+
 struct Record {
   std::mutex mutex;
   std::string appVersion;
@@ -31,7 +33,10 @@ void Crasheye::AddExtraData(std::string_view key, std::string_view value) {
 
 void Crasheye::SendScriptException(std::string_view message, std::string_view stack, std::string_view kind) {
   std::lock_guard lock(State().mutex);
-  State().exceptions.push_back({std::string(message), std::string(stack), std::string(kind)});
+  auto& exceptions = State().exceptions;
+  // A long run that keeps failing must not grow without bound: keep the latest reports.
+  if (exceptions.size() >= kMaxRecordedExceptions) exceptions.erase(exceptions.begin());
+  exceptions.push_back({std::string(message), std::string(stack), std::string(kind)});
 }
 
 std::string Crasheye::AppVersion() {
