@@ -95,6 +95,24 @@ TEST(WavFileTest, DamagedHeadersAreErrors) {
   }
 }
 
+TEST(AudioClipTest, FilesBecomeClips) {
+  auto wav = EncodeWavPcm16(Ramp(100, 2), 2, 22050);
+  auto clip = AudioClip::FromFile("voice", wav);
+  ASSERT_TRUE(clip) << clip.error();
+  EXPECT_EQ(clip.value()->samples(), 100);
+  EXPECT_EQ(clip.value()->channels(), 2);
+  EXPECT_EQ(clip.value()->frequency(), 22050);
+  EXPECT_EQ(clip.value()->encoding(), "pcm");
+  std::vector<uint8_t> ogg = {'O', 'g', 'g', 'S', 0, 2};
+  auto kept = AudioClip::FromFile("music", ogg);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept.value()->encoding(), "ogg");
+  EXPECT_EQ(kept.value()->encodedBytes().size(), 6u);
+  wav[22] = 0;  // no channels
+  EXPECT_EQ(AudioClip::FromFile("bad", wav).error(), "WAV: bad channel count 0");
+  EXPECT_FALSE(AudioClip::FromFile("text", std::vector<uint8_t>{'h', 'i'}));
+}
+
 class MicrophoneTest : public ::testing::Test {
  protected:
   MicrophoneTest() {
