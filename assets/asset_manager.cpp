@@ -253,6 +253,11 @@ engine::Routine AssetManager::BundleLoadRoutine(std::shared_ptr<AssetLoadRequest
   const ResInfo* info = config ? config->GetResInfo(name) : nullptr;
   if (!info) {
     GameDebug::LogError("加载失败2，没有<" + name + ">资源的信息");
+    // Every caller hears back once, also about a bundle nobody knows.
+    for (size_t i = 0; i < request->Handlers.size(); ++i) {
+      auto handler = request->Handlers[i];
+      if (!handler->disposed) SafeCall([&] { handler->OnError(); });
+    }
     finish();
     co_return;
   }
