@@ -82,6 +82,11 @@ class UIWidget : public UIRect, public TemplateConfigurable {
  protected:
   virtual void OnFill(UIGeometry& /*geometry*/) {}
   void SetPanelDirty();
+  // Resizes without asking for a refill (for widgets sized by their own fill).
+  void ResizeQuietly(int width, int height) {
+    width_ = width < 2 ? 2 : width;
+    height_ = height < 2 ? 2 : height;
+  }
 
  private:
   friend class UIPanel;
