@@ -136,6 +136,14 @@ float AudioRecord::GetRecordVolume(int size) {
   return level;
 }
 
+AudioRecord::AmrSamples AudioRecord::DecodeAmrFile(std::span<const uint8_t> bytes) {
+  if (bytes.size() < AMR_HEAD.size() || !std::equal(AMR_HEAD.begin(), AMR_HEAD.end(), bytes.begin()))
+    return {{}, " is not an AMR file"};
+  std::vector<float> samples = AmrDLL::Decode(bytes, AMR_HEAD.size());
+  if (samples.empty()) return {{}, " holds no complete AMR frame"};
+  return {std::move(samples), {}};
+}
+
 std::pair<int, std::shared_ptr<engine::AudioClip>> AudioRecord::GetClipAmr(const std::string& path) {
   std::error_code ec;
   if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return {NO_FILE, nullptr};
@@ -143,12 +151,10 @@ std::pair<int, std::shared_ptr<engine::AudioClip>> AudioRecord::GetClipAmr(const
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("Could not read " + path);
     std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.size() < AMR_HEAD.size() || !std::equal(AMR_HEAD.begin(), AMR_HEAD.end(), bytes.begin()))
-      throw std::runtime_error(path + " is not an AMR file");
-    std::vector<float> samples = AmrDLL::Decode(bytes, AMR_HEAD.size());
-    if (samples.empty()) throw std::runtime_error(path + " holds no complete AMR frame");
-    auto clip = engine::AudioClip::Create("audio", int(samples.size()), 1, sampleRate, false);
-    clip->SetData(samples, 0);
+    AmrSamples decoded = DecodeAmrFile(bytes);
+    if (!decoded.error.empty()) throw std::runtime_error(path + decoded.error);
+    auto clip = engine::AudioClip::Create("audio", int(decoded.samples.size()), 1, sampleRate, false);
+    clip->SetData(decoded.samples, 0);
     return {SUCCESS, clip};
   } catch (const std::exception& e) {
     GameDebug::LogError(e.what());

@@ -10,6 +10,7 @@
 // thread only. Cleared when the engine is torn down.
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,6 +67,14 @@ class AudioRecord {
   int PlayAmr(const std::string& path);
   // The AMR file as a clip named "audio" (null unless the code is 0).
   std::pair<int, std::shared_ptr<engine::AudioClip>> GetClipAmr(const std::string& path);
+
+  // The samples of an AMR file's bytes (its magic checked), or why there
+  // are none: not AMR, or no complete frame.
+  struct AmrSamples {
+    std::vector<float> samples;
+    std::string error;  // empty on success
+  };
+  static AmrSamples DecodeAmrFile(std::span<const uint8_t> bytes);
 
   std::shared_ptr<engine::AudioClip> recordClip;
   std::vector<float> recordSample;

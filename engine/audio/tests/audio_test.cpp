@@ -217,3 +217,23 @@ TEST_F(MicrophoneTest, AudioSourcePlaysForTheClipsLength) {
 }
 
 }  // namespace
+
+#include "fuzz/wav_reader/wav_reader_input.h"
+
+namespace {
+
+// The fuzz corpus (seeds and any crasher kept there) through the fuzz target's code.
+TEST(WavCorpusTest, InputsEndWithoutHarm) {
+  size_t count = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(TESSERA_SOURCE_DIR) / "fuzz/corpus/wav_reader")) {
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    tessera::fuzz::ReadWavInput(bytes);
+    ++count;
+  }
+  EXPECT_GT(count, 0u);
+}
+
+}  // namespace

@@ -168,3 +168,24 @@ TEST_F(PhotoReaderTest, AndroidPluginCallsAndAnswers) {
 }
 
 }  // namespace
+
+#include "fuzz/image_decoder/image_decoder_input.h"
+
+namespace {
+
+// The fuzz corpus (seeds and any crasher kept there) through the fuzz target's code.
+TEST(ImageCorpusTest, InputsEndWithoutHarm) {
+  size_t count = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(TESSERA_SOURCE_DIR) / "fuzz/corpus/image_decoder")) {
+    SCOPED_TRACE(entry.path().filename().string());
+    tessera::fuzz::DecodeImageInput(ReadFile(entry.path()));
+    ++count;
+  }
+  EXPECT_GT(count, 0u);
+  EXPECT_FALSE(PhotoCodec::Decode(ReadFile(std::filesystem::path(TESSERA_SOURCE_DIR) /
+                                           "fuzz/corpus/image_decoder/huge_header.png"))
+                   .ok());
+}
+
+}  // namespace

@@ -219,3 +219,21 @@ TEST(AmrDLLTest, FramingOfEncodeAndDecode) {
 }
 
 }  // namespace
+
+#include "fuzz/amr_reader/amr_reader_input.h"
+
+namespace {
+
+// The fuzz corpus (seeds and any crasher kept there) through the fuzz target's code.
+TEST(AmrCorpusTest, InputsEndWithoutHarm) {
+  size_t count = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(TESSERA_SOURCE_DIR) / "fuzz/corpus/amr_reader")) {
+    SCOPED_TRACE(entry.path().filename().string());
+    tessera::fuzz::ReadAmrInput(ReadBytes(entry.path()));
+    ++count;
+  }
+  EXPECT_GT(count, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#include "ui/global_event_query.h"
+
+#include "engine/render/reset_state.h"
+
+namespace tessera {
+namespace {
+
+struct Query {
+  lua::ScriptFunction function;
+};
+Query& State() { return engine::ResetState<Query>("ui.global_event_query"); }
+
+}  // namespace
+
+void GlobalEventQuery::Set(lua::ScriptFunction callback) { State().function = std::move(callback); }
+
+const lua::ScriptFunction* GlobalEventQuery::Function() {
+  const auto& fn = State().function;
+  return fn.valid() ? &fn : nullptr;
+}
+
+}  // namespace tessera

@@ -1,0 +1,22 @@
+#pragma once
+// Publishes the interface classes to scripts and adds the interface's
+// functions to the `Utils` table. Call after the engine bindings
+// (lua/engine_bindings), whose classes these build on.
+//
+//   GameEventHandler  Instance; SetClickCallback, SetApplicationPauseCallback,
+//                     SetApplicationFocusCallback (each fn releases the old one)
+//   BindGuideObject   guideId (read, write); GetGuideId()
+//   Utils             SetGlobalEventHanlder(fn)
+
+namespace tessera {
+namespace lua {
+class LuaState;
+}
+
+void RegisterUiBindings(lua::LuaState& state);
+
+void RegisterGameEventHandler(lua::LuaState& state);
+// The Utils functions of the interface (see utils_extra_lua.cpp).
+void RegisterUtilsExtra(lua::LuaState& state);
+
+}  // namespace tessera
