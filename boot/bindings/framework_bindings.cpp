@@ -6,7 +6,12 @@
 #include "lua/engine_bindings/engine_bindings.h"
 #include "lua/lua_state.h"
 #include "net/net_lua.h"
+#include "platform/cloud/qiniu_cloud_lua.h"
+#include "platform/media/media_lua.h"
 #include "platform/platform_lua.h"
+#include "platform/voice/audio_record_lua.h"
+#include "presentation/presentation_lua.h"
+#include "ui/ui_lua.h"
 #include "timing/script_clock_lua.h"
 
 namespace tessera {
@@ -20,6 +25,11 @@ void RegisterFrameworkBindings(lua::LuaState& state) {
   RegisterWWWRequest(state);
   RegisterWebRequest(state);
   RegisterPlatformBindings(state);
+  RegisterQiniuCloud(state);
+  RegisterMediaBindings(state);
+  RegisterAudioRecord(state);
+  RegisterPresentationBindings(state);
+  RegisterUiBindings(state);
 }
 
 }  // namespace tessera

@@ -10,11 +10,18 @@
 #include "lua/folder_script_reader.h"
 #include "lua/lua_state.h"
 #include "lua/modules/pb/pb_lua.h"
+#include "assets/resource_manager.h"
+#include "engine/runtimes/tween/tween_manager.h"
 #include "io/http/www_request.h"
 #include "net/network_manager.h"
 #include "net/tcp_parser.h"
+#include "platform/cloud/qiniu_cloud.h"
+#include "platform/media/talking_data.h"
 #include "platform/platform_api.h"
 #include "platform/sp_sdk.h"
+#include "platform/voice/audio_record.h"
+#include "ui/game_event_handler.h"
+#include "world/astar_path_manager.h"
 #include "update/game_version.h"
 #include "timing/update_manager.h"
 
@@ -72,14 +79,16 @@ void LuaMain::Awake() {
 void LuaMain::CreateServices() {
   RecordCrashContext();  // 2
   // 3. Touch-gesture bridge: arrives with the input layer.
-  // 4. Tweening library (recycling off, safe mode on, errors only): arrives with the tween runtime.
+  engine::tween::TweenManager::Init(
+      {.recycleTweens = false, .safeMode = true, .logLevel = engine::tween::TweenLogLevel::ErrorsOnly});  // 4
   TcpParser::InitKeyMap();  // 5
   // 6. Store bridge (store purchases are not specified further).
   NetworkManager::CreateInstance();  // 7
   WWWRequest::CreateInstance();      // 8
-  // 9. AstarPathManager::CreateInstance(): arrives with the path service.
-  // 10. AudioRecord::CreateInstance(): arrives with voice recording.
-  // 11. HotkeyHandler and GameEventHandler: arrive with the input layer and global events.
+  AstarPathManager::CreateInstance();  // 9
+  AudioRecord::CreateInsatnce();       // 10
+  // 11. HotkeyHandler: arrives with the input layer.
+  GameEventHandler::CreateInstance();  // 11
   // 12. PayManager (store purchases are not specified further).
   PlatformAPI::Init();  // 13
   SPSDK::Setup();
@@ -136,8 +145,8 @@ void LuaMain::Update() {
   // 1. Hotkeys: arrive with the input layer.
   if (auto* network = NetworkManager::Instance()) network->CallUpdate();  // 2
   GameDebug::CallUpdate();                                                  // 3
-  // 4. Cloud-upload results: arrive with cloud files.
-  // 5. Resource facade's atlas release: arrives with asset loading.
+  QiniuCloud::CallUpdate();       // 4
+  ResourceManager::CallUpdate();  // 5
   if (luaUpdate_ && *luaUpdate_) {
     try {
       luaUpdate_->CallOrThrow(engine::Engine::Current().time().deltaTime());  // 6
@@ -162,8 +171,12 @@ void LuaMain::LateUpdate() {
   }
 }
 
-void LuaMain::OnApplicationPause(bool /*paused*/) {
-  // Analytics (TalkingData) shut down on pause and set up on resume: arrives with analytics.
+void LuaMain::OnApplicationPause(bool paused) {
+  if (paused) {
+    TalkingData::Dispose();
+  } else {
+    TalkingData::Setup();
+  }
 }
 
 void LuaMain::OnDestroy() {
@@ -173,7 +186,9 @@ void LuaMain::OnDestroy() {
   luaState_.reset();
   // Touch gestures release here as they arrive.
   PlatformAPI::Release();
-  // The voice recorder and hotkeys release here as they arrive; then analytics shuts down.
+  AudioRecord::Release();
+  // Hotkeys release here as they arrive.
+  TalkingData::Dispose();
   GameDebug::Release();
   if (instance == this) instance = nullptr;
 }

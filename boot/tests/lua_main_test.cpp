@@ -11,6 +11,8 @@
 #include "boot/logging/game_debug.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
+#include "platform/media/sdk_calls.h"
+#include "platform/voice/audio_record.h"
 
 using namespace tessera;
 using engine::EngineLog;
@@ -93,9 +95,10 @@ TEST_F(LuaMainTest, RunsMainThenStartUpdateAndLateUpdateWithTheFrameTime) {
   ASSERT_EQ(host->startError(), "");
   EXPECT_EQ(LuaMain::Instance(), host);
   EXPECT_FALSE(host->initDone());
-  for (const char* service : {"NetworkManager", "WWWRequest"}) {
+  for (const char* service : {"NetworkManager", "WWWRequest", "AstarPath", "GameEventHandler"}) {
     EXPECT_NE(engine::SceneObject::Find(service), nullptr) << service;
   }
+  EXPECT_NE(AudioRecord::Instance(), nullptr);
   std::vector<std::string> keys;
   for (const auto& [key, value] : Crasheye::ExtraData()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"StorageInfos", "memory", "getExternalStorageAvailable",
@@ -106,6 +109,18 @@ TEST_F(LuaMainTest, RunsMainThenStartUpdateAndLateUpdateWithTheFrameTime) {
   EXPECT_TRUE(host->initDone());
   EXPECT_EQ(Printed(), (std::vector<std::string>{"main ran    helper    nil    true    1.5", "start", "update    0.25",
                                                  "lateupdate    0.25", "update    0.5", "lateupdate    0.5"}));
+}
+
+TEST_F(LuaMainTest, PauseAndResumeOnlyTouchAnalytics) {
+  Script("main.lua", "return {}");
+  StartHost();
+  eng->Step(0.1f);
+  SdkCalls::Clear();
+  eng->SetApplicationPaused(true);
+  eng->SetApplicationPaused(false);
+  ASSERT_EQ(SdkCalls::All().size(), 2u);
+  EXPECT_EQ(SdkCalls::All()[0], "TalkingData.OnKill()");
+  EXPECT_TRUE(SdkCalls::All()[1].starts_with("TalkingData.Init("));
 }
 
 TEST_F(LuaMainTest, MembersThatAreNotFunctionsAreSkipped) {
