@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "tools/pack/cdn_commands.h"
 #include "tools/pack/data_commands.h"
 #include "tools/pack/resconfig_commands.h"
 #include "tools/pack/script_commands.h"
@@ -19,6 +20,7 @@ int PackMain(int argc, const char* const* argv, Console console) {
   AddScriptCommands(app, run);
   AddDataCommands(app, run);
   AddResConfigCommands(app, run);
+  AddCdnCommands(app, run);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
