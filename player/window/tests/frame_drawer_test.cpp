@@ -1,0 +1,154 @@
+// The window draws a small scene and its screenshot is checked by pixel
+// regions: background, a coloured quad, a textured quad the right way up,
+// a half-transparent quad blended over the background, world order by
+// distance, and the interface drawn above the world.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/render/screen.h"
+#include "engine/ui/ui_camera.h"
+#include "engine/ui/ui_panel.h"
+#include "engine/ui/ui_root.h"
+#include "engine/ui/ui_texture.h"
+#include "player/window/screenshot.h"
+#include "player/window/tests/window_test_scene.h"
+#include "player/window/window_player.h"
+
+namespace tessera::player::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Color;
+
+class FrameDrawerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseDummyVideoUnlessSet();
+    std::string error;
+    window = WindowPlayer::Open(engine, {.title = "frame drawer test", .width = kWidth, .height = kHeight}, error);
+    ASSERT_NE(window, nullptr) << error;
+    ASSERT_EQ(engine::Screen::width(), kWidth);
+    ASSERT_EQ(engine::Screen::height(), kHeight);
+  }
+  void TearDown() override { window.reset(); }
+
+  // Draws `frames` frames and returns the pixels of the last.
+  engine::DecodedImage Shoot(int frames = 2) {
+    window->CaptureFrame(frames);
+    for (int i = 0; i < frames; ++i) {
+      window->PumpEvents();
+      engine.Step(1.0f / 60);
+    }
+    EXPECT_TRUE(window->capture().has_value()) << window->captureError();
+    return window->capture().value_or(engine::DecodedImage{});
+  }
+
+  // An 8 x 8 point-sampled picture: bottom half green, top half yellow.
+  static std::shared_ptr<engine::Texture2D> TwoRowTexture() {
+    auto texture = std::make_shared<engine::Texture2D>(8, 8);
+    texture->set_filterMode(engine::FilterMode::Point);
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) texture->SetPixel(x, y, y < 4 ? Color{0, 1, 0, 1} : Color{1, 1, 0, 1});
+    }
+    texture->Apply();
+    return texture;
+  }
+
+  engine::Engine engine;
+  std::unique_ptr<WindowPlayer> window;
+};
+
+TEST_F(FrameDrawerTest, WorldQuadsWithColourTextureAndOpacity) {
+  AddWorldCamera({0, 0, 1, 1});
+  AddQuad("red", -60, 0, 10, 40, 40)->set_color({1, 0, 0, 1});
+  AddQuad("picture", 0, 0, 10, 40, 40)->set_mainTexture(TwoRowTexture());
+  AddQuad("ghost", 60, 0, 10, 40, 40)->SetColor("_ColorAlpha", {1, 1, 1, 0.5f});
+  // Two overlapping quads: the nearer one is drawn last, over the farther.
+  AddQuad("far", -60, 35, 30, 20, 20)->set_color({0, 0, 0, 1});
+  AddQuad("near", -60, 35, 20, 10, 10)->set_color({0, 1, 1, 1});
+
+  auto image = Shoot();
+  ASSERT_EQ(image.width, kWidth);
+  ASSERT_EQ(image.height, kHeight);
+  EXPECT_TRUE(RegionIs(image, 2, 2, 10, 10, {0, 0, 255}));        // background
+  EXPECT_TRUE(RegionIs(image, 25, 35, 30, 30, {255, 0, 0}));      // red quad
+  EXPECT_TRUE(RegionIs(image, 85, 33, 30, 14, {0, 255, 0}));      // picture, bottom row
+  EXPECT_TRUE(RegionIs(image, 85, 53, 30, 14, {255, 255, 0}));    // picture, top row
+  EXPECT_TRUE(RegionIs(image, 145, 35, 30, 30, {128, 128, 255}, 12));  // white at half opacity over blue
+  EXPECT_TRUE(RegionIs(image, 37, 82, 6, 6, {0, 255, 255}));      // near over far
+  EXPECT_TRUE(RegionIs(image, 31, 76, 3, 3, {0, 0, 0}));          // the far quad around it
+  EXPECT_GE(window->drawer().lastFrame().batches, 5);
+}
+
+TEST_F(FrameDrawerTest, InterfaceIsDrawnAboveTheWorldAndFollowsWidgetAlpha) {
+  AddWorldCamera({0, 0, 1, 1});
+  AddQuad("red", 0, 0, 10, 120, 80)->set_color({1, 0, 0, 1});
+
+  // An interface far off to the side, one unit per pixel, with its own camera drawn after the world's.
+  auto* rootObject = engine::SceneObject::Create("UIRoot");
+  rootObject->transform().set_position({5000, 0, 0});
+  auto* root = rootObject->AddComponent<engine::UIRoot>();
+  root->scalingStyle = engine::UIRoot::Scaling::Flexible;
+  root->minimumHeight = 10;
+  auto* camera = rootObject->AddComponent<engine::Camera>();
+  camera->set_depth(1);
+  camera->set_clearFlags(engine::CameraClearFlags::Depth);
+  rootObject->AddComponent<engine::UICamera>();
+  auto* panel = engine::SceneObject::Create("Panel", rootObject);
+  panel->AddComponent<engine::UIPanel>();
+  auto white = std::make_shared<engine::Texture2D>(1, 1);
+  white->SetPixel(0, 0, Color::white());
+  white->Apply();
+  auto widget = [&](const char* name, float x, Color color) {
+    auto* o = engine::SceneObject::Create(name, panel);
+    o->transform().set_localPosition({x, 0, 0});
+    auto* texture = o->AddComponent<engine::UITexture>();
+    texture->set_mainTexture(white);
+    texture->SetDimensions(30, 30);
+    texture->set_color(color);
+    return texture;
+  };
+  widget("solid", -30, {1, 0, 1, 1});
+  widget("faint", 30, {1, 1, 1, 1})->set_alpha(0.5f);
+
+  auto image = Shoot();
+  EXPECT_TRUE(RegionIs(image, 45, 20, 10, 10, {255, 0, 0}));        // world quad outside the widgets
+  EXPECT_TRUE(RegionIs(image, 60, 40, 20, 20, {255, 0, 255}));      // solid widget over it
+  EXPECT_TRUE(RegionIs(image, 120, 40, 20, 20, {255, 128, 128}, 12));  // white at half alpha over red
+  EXPECT_TRUE(RegionIs(image, 2, 2, 10, 10, {0, 0, 255}));          // background untouched by the second camera
+}
+
+TEST_F(FrameDrawerTest, ScreenshotIsAReadablePngOfTheRequestedFrame) {
+  AddWorldCamera({0, 0, 0, 1});
+  auto quad = AddQuad("quad", 0, 0, 10, 200, 100);
+  // Frame 1 green, frame 2 white, frame 3 red: the capture of frame 2 is white.
+  window->CaptureFrame(2);
+  for (Color c : {Color{0, 1, 0, 1}, Color{1, 1, 1, 1}, Color{1, 0, 0, 1}}) {
+    quad->set_color(c);
+    window->PumpEvents();
+    engine.Step(1.0f / 60);
+  }
+  ASSERT_TRUE(window->capture().has_value()) << window->captureError();
+  EXPECT_EQ(window->framesDrawn(), 3);
+
+  const fs::path file = fs::temp_directory_path() / ("tessera-window-shot-" + std::to_string(::getpid()) + ".png");
+  std::string error;
+  ASSERT_TRUE(WritePng(file.string(), *window->capture(), error)) << error;
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  fs::remove(file);
+  auto decoded = engine::DecodeImage(bytes);
+  ASSERT_TRUE(decoded.ok()) << decoded.error;
+  EXPECT_EQ(decoded.image.width, kWidth);
+  EXPECT_TRUE(RegionIs(decoded.image, 0, 0, kWidth, kHeight, {255, 255, 255}));
+
+  EXPECT_FALSE(WritePng((fs::temp_directory_path() / "no-such-folder" / "x.png").string(), *window->capture(), error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace tessera::player::testing
