@@ -6,6 +6,7 @@ namespace tessera {
 
 void RegisterUiBindings(lua::LuaState& state) {
   RegisterGameEventHandler(state);
+  RegisterUIEventHandler(state);
   RegisterUtilsExtra(state);
 }
 

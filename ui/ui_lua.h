@@ -6,6 +6,8 @@
 //   GameEventHandler  Instance; SetClickCallback, SetApplicationPauseCallback,
 //                     SetApplicationFocusCallback (each fn releases the old one)
 //   BindGuideObject   guideId (read, write); GetGuideId()
+//   UIEventHandler    SetEventID, AddEventType, DelEventType, GetUnderHandler,
+//                     Call; UIEventHandler.Get(sceneObject)
 //   Utils             SetGlobalEventHanlder(fn)
 
 namespace tessera {
@@ -16,6 +18,7 @@ class LuaState;
 void RegisterUiBindings(lua::LuaState& state);
 
 void RegisterGameEventHandler(lua::LuaState& state);
+void RegisterUIEventHandler(lua::LuaState& state);
 // The Utils functions of the interface (see utils_extra_lua.cpp).
 void RegisterUtilsExtra(lua::LuaState& state);
 

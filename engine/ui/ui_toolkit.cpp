@@ -2,15 +2,19 @@
 
 #include "engine/engine.h"
 #include "engine/ui/ui_button.h"
+#include "engine/ui/ui_center_on_child.h"
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_collider.h"
 #include "engine/ui/ui_input.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_panel.h"
+#include "engine/ui/ui_popup_list.h"
+#include "engine/ui/ui_progress_bar.h"
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_scroll_view.h"
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_texture.h"
+#include "engine/ui/ui_wrap_content.h"
 
 namespace tessera::engine {
 
@@ -28,6 +32,10 @@ void RegisterUIComponents(Engine& engine) {
   r.Register<UIScrollView>("UIScrollView");
   r.Register<UIDragScrollView>("UIDragScrollView");
   r.Register<UIInput>("UIInput");
+  r.Register<UIPopupList>("UIPopupList");
+  r.Register<UIProgressBar>("UIProgressBar");
+  r.Register<UICenterOnChild>("UICenterOnChild");
+  r.Register<UIWrapContent>("UIWrapContent");
 }
 
 }  // namespace tessera::engine

@@ -2,7 +2,8 @@
 // The UI toolkit's component types by name, for scene templates and for
 // scripts adding components by type name: "UIRoot", "UICamera", "UIPanel",
 // "UIWidget", "UICollider", "UILabel", "UISprite", "UITexture", "UIButton",
-// "UIScrollView", "UIDragScrollView", "UIInput". Call once per engine (the
+// "UIScrollView", "UIDragScrollView", "UIInput", "UIPopupList",
+// "UIProgressBar", "UICenterOnChild", "UIWrapContent". Call once per engine (the
 // registry belongs to it).
 
 namespace tessera::engine {
