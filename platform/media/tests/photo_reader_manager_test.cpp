@@ -183,9 +183,13 @@ TEST(ImageCorpusTest, InputsEndWithoutHarm) {
     ++count;
   }
   EXPECT_GT(count, 0u);
-  EXPECT_FALSE(PhotoCodec::Decode(ReadFile(std::filesystem::path(TESSERA_SOURCE_DIR) /
-                                           "fuzz/corpus/image_decoder/huge_header.png"))
-                   .ok());
+  // A huge declared size, and a chunk declaring 2 GB in a 348-byte file.
+  for (const char* name : {"huge_header.png", "chunk_beyond_end.png"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(
+        PhotoCodec::Decode(ReadFile(std::filesystem::path(TESSERA_SOURCE_DIR) / "fuzz/corpus/image_decoder" / name))
+            .ok());
+  }
 }
 
 }  // namespace
