@@ -1,5 +1,6 @@
 #include "boot/bindings/framework_bindings.h"
 
+#include "assets/assets_lua.h"
 #include "boot/utils/utils_lua.h"
 #include "io/http/www_request_lua.h"
 #include "io/io_lua.h"
@@ -22,6 +23,7 @@ void RegisterFrameworkBindings(lua::LuaState& state) {
   RegisterScriptClock(state);
   RegisterIoBindings(state);
   RegisterNetBindings(state);
+  RegisterAssetsBindings(state);
   RegisterWWWRequest(state);
   RegisterWebRequest(state);
   RegisterPlatformBindings(state);
