@@ -1,8 +1,12 @@
-// tessera-player: the desktop development player. Headless: the engine's log
-// is mirrored to stdout, one message per line.
+// tessera-player: the desktop development player. Headless by default (the
+// engine's log is mirrored to stdout, one message per line); --window draws
+// the game in an SDL2 window fed by mouse and keyboard, --screenshot keeps a
+// PNG of one frame.
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -13,6 +17,8 @@
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 #include "player/player_options.h"
+#include "player/window/screenshot.h"
+#include "player/window/window_player.h"
 
 namespace {
 
@@ -40,6 +46,37 @@ bool StartScriptHost(const player::PlayerOptions& options) {
   return true;
 }
 
+// Opens the window when asked (--window, --screenshot); null without one.
+// A screenshot without a display draws with SDL's dummy video driver.
+std::unique_ptr<player::WindowPlayer> OpenWindow(engine::Engine& eng, const player::PlayerOptions& options,
+                                                 bool& failed) {
+  failed = false;
+  if (!options.window && options.screenshot.empty()) return nullptr;
+  const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  if (!options.screenshot.empty() && !display) setenv("SDL_VIDEODRIVER", "dummy", /*overwrite=*/0);
+  std::string error;
+  auto window = player::WindowPlayer::Open(eng, {.title = "Tessera"}, error);
+  if (!window) {
+    std::cerr << "tessera-player: " << error << "\n";
+    failed = true;
+    return nullptr;
+  }
+  if (!options.screenshot.empty()) window->CaptureFrame(options.frames > 0 ? options.frames : INT_MAX);
+  return window;
+}
+
+// Writes the kept frame of --screenshot; false with the reason on stderr.
+bool WriteScreenshot(const player::WindowPlayer& window, const std::string& path) {
+  std::string error = window.captureError();
+  if (window.capture() && player::WritePng(path, *window.capture(), error)) {
+    std::cout << "screenshot: " << path << " (" << window.capture()->width << "x" << window.capture()->height
+              << ")" << std::endl;
+    return true;
+  }
+  std::cerr << "tessera-player: no screenshot: " << (error.empty() ? "no frame was drawn" : error) << "\n";
+  return false;
+}
+
 int Run(const player::PlayerOptions& options) {
   std::error_code ec;
   std::filesystem::create_directories(options.dataFolder, ec);
@@ -52,8 +89,10 @@ int Run(const player::PlayerOptions& options) {
   {
     engine::Engine eng{{.dataFolder = options.dataFolder, .packageFolder = options.packageFolder}};
     RegisterFrameworkComponents(eng.components());
+    bool windowFailed = false;
+    auto window = OpenWindow(eng, options, windowFailed);
     // Until the launch flow exists every run starts the host directly, as --no-launcher asks.
-    if (!StartScriptHost(options)) {
+    if (windowFailed || !StartScriptHost(options)) {
       status = 1;
     } else {
       const auto frameLength = options.fps > 0 ? std::chrono::duration<double>(1.0 / options.fps)
@@ -71,9 +110,11 @@ int Run(const player::PlayerOptions& options) {
           dt = std::chrono::duration<float>(now - last).count();
           last = now;
         }
+        if (window) window->PumpEvents();
         eng.Step(dt);
         if (eng.application().quitRequested()) break;
       }
+      if (window && !options.screenshot.empty() && !WriteScreenshot(*window, options.screenshot)) status = 1;
     }
   }
   engine::EngineLog::RemoveHook(hook);

@@ -24,6 +24,11 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
   app.add_option("--fps", options.fps,
                  "Frames per second; 0 runs as fast as possible and passes the measured frame time.")
       ->check(CLI::NonNegativeNumber);
+  app.add_flag("--window", options.window,
+               "Draw the game in a window (SDL2); mouse and keyboard play it. Headless without it.");
+  app.add_option("--screenshot", options.screenshot,
+                 "Write a PNG of the frame --frames names (with --frames 0: the last frame before the game quits). "
+                 "Opens the window; without a display it draws with SDL's dummy video driver.");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -13,6 +13,8 @@ struct PlayerOptions {
   bool noLauncher = false;    // start the Lua host directly, without the launch flow
   int frames = 0;             // 0: until the game quits
   int fps = 60;               // 0: as fast as possible
+  bool window = false;        // draw the game in an SDL2 window
+  std::string screenshot;     // PNG of the frame --frames names (or of the last frame); opens the window
 };
 
 // Parses argv; on --help or a usage error prints to stdout/stderr and
