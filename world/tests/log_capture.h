@@ -36,6 +36,12 @@ class LogCapture {
     return found;
   }
   std::vector<std::string> Errors() const { return Of(engine::LogKind::Error); }
+  bool Has(std::string_view message) const {
+    for (const Line& line : lines()) {
+      if (line.message == message) return true;
+    }
+    return false;
+  }
   void Clear() {
     std::lock_guard lock(mutex_);
     lines_.clear();

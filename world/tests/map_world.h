@@ -1,0 +1,177 @@
+#pragma once
+// A real 2D map for the map, camera and walker tests, made the way a map
+// designer makes one: pictures drawn here, cut by the authoring tool
+// (BuildMap), packed into bundles by the bundle builder and loaded through
+// the resource facade of a fresh engine with the path service set up.
+//
+// The map (number 1001) is 1536 x 1024 pixels: 6 x 4 tiles, a grid of
+// 48 x 32 cells of 32 pixels (0.32 units), 15.36 x 10.24 units.
+//   - a wall in column 10, rows 0 to 24 (open above);
+//   - sky cells (tag 1) in column 30, rows 0 to 23 (ground above);
+//   - transparent cells in columns 2 to 4, rows 2 to 4;
+//   - transfers 3 (centre (2, 2), size 1 x 0.5) and 5 (centre (10, 8),
+//     size 2 x 2);
+//   - a background effect always shown and a foreground effect with a
+//     1 x 1 visibility area at (12, 8).
+// Map 2002 has a configuration but no navigation file.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/asset_manager.h"
+#include "assets/asset_update_link.h"
+#include "assets/bundle_builder.h"
+#include "engine/bundle/tests/bundle_fixture.h"
+#include "engine/engine.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_model.h"
+#include "world/astar_path_manager.h"
+#include "world/authoring/map_builder.h"
+#include "world/map2d.h"
+#include "world/tests/world_fixture.h"
+
+namespace tessera::testing {
+
+inline constexpr int MAP_ID = 1001;
+inline constexpr int MAP_NO_NAV = 2002;
+inline constexpr int GRID_W = 48, GRID_H = 32;
+
+// '.' light, '#' dark; cell (x, y) with y from the bottom.
+template <class Dark>
+std::vector<std::string> MaskRows(Dark dark) {
+  std::vector<std::string> rows;
+  for (int y = GRID_H - 1; y >= 0; --y) {
+    std::string row;
+    for (int x = 0; x < GRID_W; ++x) row += dark(x, y) ? '#' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+inline engine::DecodedImage MaskPicture(const std::vector<std::string>& rows) {
+  std::vector<std::string_view> views(rows.begin(), rows.end());
+  return PictureOf(views, 32);
+}
+
+// The packed bundles of the test maps, built once per test binary.
+class MapPackage {
+ public:
+  static const MapPackage& Get() {
+    static const MapPackage package;
+    return package;
+  }
+  std::filesystem::path packageFolder() const { return scratch_.path() / "package"; }
+  const ResConfig& config() const { return config_; }
+
+ private:
+  MapPackage() : scratch_("mappackage") {
+    const std::string source = scratch_ / "source";
+    engine::DecodedImage picture{1536, 1024, std::vector<uint8_t>(1536 * 1024 * 4)};
+    for (size_t p = 0; p < picture.pixels.size(); p += 4) {
+      const size_t pixel = p / 4, x = pixel % 1536, y = pixel / 1536;
+      picture.pixels[p] = uint8_t(x / 256 * 40);
+      picture.pixels[p + 1] = uint8_t(y / 256 * 60);
+      picture.pixels[p + 2] = uint8_t((x + y) % 256);
+      picture.pixels[p + 3] = 255;
+    }
+    authoring::MapBuildOptions options;
+    options.mapId = MAP_ID;
+    options.picture = WritePicture(scratch_, "map.png", picture);
+    options.walkable = WritePicture(scratch_, "walk.png", MaskPicture(MaskRows([](int x, int y) { return x == 10 && y <= 24; })));
+    options.transparent =
+        WritePicture(scratch_, "alpha.png", MaskPicture(MaskRows([](int x, int y) { return !(x >= 2 && x <= 4 && y >= 2 && y <= 4); })));
+    options.sky = WritePicture(scratch_, "sky.png", MaskPicture(MaskRows([](int x, int y) { return !(x == 30 && y <= 23); })));
+    options.transfers = scratch_ / "transfers.json";
+    WriteText(options.transfers, R"([{"idx": 3, "pos": {"x": 2, "y": 2}, "size": {"x": 1, "y": 0.5}},
+                                      {"idx": 5, "pos": {"x": 10, "y": 8}, "size": {"x": 2, "y": 2}}])");
+    options.effects = scratch_ / "effects.json";
+    WriteText(options.effects, R"({"bgEffectList": [{"name": "Effect/water.prefab", "pos": {"x": 1, "y": 1},
+                                                       "scale": {"x": 1, "y": 1, "z": 1}}],
+                                    "fgEffectList": [{"name": "Effect/smoke.prefab", "pos": {"x": 12, "y": 8},
+                                                       "scale": {"x": 1, "y": 1, "z": 1}, "width": 1, "height": 1}]})");
+    options.outputFolder = source;
+    auto built = authoring::BuildMap(options);
+    EXPECT_TRUE(built) << built.ErrorMessage();
+
+    // A second map whose navigation file is missing.
+    options.mapId = MAP_NO_NAV;
+    options.walkable = options.transparent = options.sky = options.transfers = options.effects = "";
+    options.picture = WritePicture(scratch_, "small.png", engine::DecodedImage{256, 256, std::vector<uint8_t>(256 * 256 * 4, 255)});
+    options.outputFolder = scratch_ / "second";
+    EXPECT_TRUE(authoring::BuildMap(options));
+    std::filesystem::create_directories(source + "/Map2d/2002");
+    std::filesystem::copy(scratch_ / "second/Map2d/ConfigData/se_config_2002.bytes",
+                          source + "/Map2d/ConfigData/se_config_2002.bytes");
+
+    // The shared tile template and the effects.
+    std::filesystem::create_directories(source + "/Map2d/grid");
+    WriteText(source + "/Map2d/grid/mapgrid.prefab",
+              R"({"name": "mapgrid", "components": [{"type": "MeshFilter"}, {"type": "MeshRenderer"}]})");
+    std::filesystem::create_directories(source + "/Effect");
+    WriteText(source + "/Effect/water.prefab", R"({"name": "water"})");
+    WriteText(source + "/Effect/smoke.prefab", R"({"name": "smoke"})");
+
+    BundleBuildOptions bundles;
+    bundles.source = source;
+    bundles.output = packageFolder() / "gameres";
+    config_ = BuildBundles(bundles).config;
+  }
+
+  Scratch scratch_;
+  ResConfig config_;
+};
+
+// A fresh engine whose resource facade serves the test maps, with the path
+// service and a map camera ("MainCamera", orthographic size 2, aspect 2).
+class MapWorld {
+ public:
+  MapWorld() {
+    const MapPackage& package = MapPackage::Get();
+    state_ = std::make_unique<FixedResourceState>(package.config());
+    engine_ = std::make_unique<engine::Engine>(engine::EngineConfig{.packageFolder = package.packageFolder().string()});
+    AssetManager::CreateInstance();
+    AssetManager::Instance()->SetUpdateLink(state_.get());
+    bool done = false;
+    AssetManager::Instance()->LoadCommonAsset([&] { done = true; });
+    EXPECT_TRUE(engine::testing::Settle(*engine_, [&] { return done; }));
+    AstarPathManager::CreateInstance();
+    engine::RenderModel::Install(*engine_);
+  }
+  ~MapWorld() { engine_.reset(); }
+
+  engine::Engine& engine() { return *engine_; }
+
+  Map2D* LoadMap(int id = MAP_ID, engine::Vector3 around = {1, 1, 0}) {
+    auto* map = engine::SceneObject::Create("Map")->AddComponent<Map2D>();
+    map->Load(id, id, around);
+    return map;
+  }
+  engine::Camera* MakeCamera(float size = 2, float aspect = 2) {
+    auto* go = engine::SceneObject::Create("MainCamera");
+    auto* camera = go->AddComponent<engine::Camera>();
+    camera->set_orthographic(true);
+    camera->set_orthographicSize(size);
+    camera->set_aspect(aspect);
+    go->transform().set_position({0, 0, -10});
+    return camera;
+  }
+  // Frames of `seconds` until `done`, at most `frames`.
+  template <class Done>
+  bool Run(Done done, int frames = 600, float seconds = 0.02f) {
+    for (int i = 0; i < frames; ++i) {
+      if (done()) return true;
+      engine_->Step(seconds);
+    }
+    return done();
+  }
+
+ private:
+  std::unique_ptr<FixedResourceState> state_;
+  std::unique_ptr<engine::Engine> engine_;
+};
+
+}  // namespace tessera::testing
