@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/engine.h"
@@ -12,11 +13,16 @@
 namespace tessera {
 namespace {
 
-std::vector<CameraStandInDevice>& Devices() {
-  static std::vector<CameraStandInDevice> devices;
+std::optional<std::vector<CameraStandInDevice>>& Configured() {
+  static std::optional<std::vector<CameraStandInDevice>> devices;
   static std::once_flag hooked;
-  std::call_once(hooked, [] { engine::Engine::AddResetHook("platform.CameraStandIn", [] { devices.clear(); }); });
+  std::call_once(hooked, [] { engine::Engine::AddResetHook("platform.CameraStandIn", [] { devices.reset(); }); });
   return devices;
+}
+
+const std::vector<CameraStandInDevice>& Devices() {
+  const auto& configured = Configured();
+  return configured ? *configured : DesktopDevices::settings().cameras;
 }
 
 std::vector<std::filesystem::path> Pictures(const std::filesystem::path& source) {
@@ -37,7 +43,7 @@ double Now() {
 
 }  // namespace
 
-void CameraStandIn::Configure(std::vector<CameraStandInDevice> devices) { Devices() = std::move(devices); }
+void CameraStandIn::Configure(std::vector<CameraStandInDevice> devices) { Configured() = std::move(devices); }
 
 std::vector<CameraDevice> CameraStandIn::devices() {
   std::vector<CameraDevice> list;

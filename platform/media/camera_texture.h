@@ -1,7 +1,7 @@
 #pragma once
 // CameraTexture: a live camera picture as a texture, and the desktop's
 // camera stand-in. No machine here has a camera: the stand-in devices are
-// configured (a setting, or the player's command line) each with a picture
+// configured (the desktop settings, or Configure) each with a picture
 // file or a folder of pictures (PNG or JPEG, played in name order, looping)
 // shown at the requested frame rate on the engine's real-time clock.
 //
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/render/texture.h"
+#include "platform/desktop_devices.h"
 
 namespace tessera {
 
@@ -23,14 +24,12 @@ struct CameraDevice {
   bool isFrontFacing = false;
 };
 
-struct CameraStandInDevice {
-  std::string name;
-  bool isFrontFacing = false;
-  std::string source;  // a picture file or a folder of pictures
-};
+// A stand-in camera: its name, facing and a picture file or a folder of pictures.
+using CameraStandInDevice = DesktopCamera;
 
 class CameraStandIn {
  public:
+  // Replaces the devices of the settings ("cameras" of the desktop settings).
   static void Configure(std::vector<CameraStandInDevice> devices);
   static std::vector<CameraDevice> devices();
   static const CameraStandInDevice* Find(const std::string& name);

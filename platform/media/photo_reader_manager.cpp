@@ -10,6 +10,7 @@
 #include "io/base64.h"
 #include "io/file_helper.h"
 #include "platform/android_api.h"
+#include "platform/desktop_devices.h"
 #include "platform/media/image_picker_manager.h"
 #include "platform/media/media_singleton.h"
 
@@ -19,7 +20,6 @@ namespace {
 struct Statics {
   engine::Ref<PhotoReaderManager> instance;
   int maxSize = PhotoReaderManager::DEFAULT_MAX_SIZE;
-  std::string desktopPicture;
 };
 
 Statics& TheStatics() {
@@ -41,7 +41,7 @@ PhotoSize SizeOf(engine::Vector2 v) { return {int(v.x), int(v.y)}; }
 
 PhotoReaderManager* PhotoReaderManager::Instance() { return MediaInstance(TheStatics().instance); }
 int& PhotoReaderManager::MaxSize() { return TheStatics().maxSize; }
-void PhotoReaderManager::SetDesktopPicture(std::string path) { TheStatics().desktopPicture = std::move(path); }
+void PhotoReaderManager::SetDesktopPicture(std::string path) { DesktopDevices::SetPhotoPicture(std::move(path)); }
 
 std::string PhotoReaderManager::CleanPath(std::string_view fileName) {
   static const std::regex scheme("^file:/{2,3}");
@@ -111,7 +111,7 @@ void PhotoReaderManager::PickImage(std::string_view fileName, bool allowsEditing
       break;
     case engine::RuntimePlatform::LinuxPlayer:
     case engine::RuntimePlatform::OSXPlayer: {
-      const std::string& picture = TheStatics().desktopPicture;
+      const std::string& picture = DesktopDevices::settings().photoPicture;
       auto bytes = picture.empty() ? std::nullopt : FileHelper::ReadAllBytes(picture);
       if (!bytes) {
         CallBack(PickImageResult::Cancel);  // nothing was chosen

@@ -9,7 +9,8 @@
 // - Windows and macOS editors: success at once, no file written.
 // - Windows player: NotSupported.
 // - Linux and macOS players (the desktop): the picker is the picture file
-//   named by SetDesktopPicture (a setting, or the player's command line);
+//   "photoPicture" of the desktop settings (desktop_devices.h), or the one
+//   given to SetDesktopPicture (the player's command line);
 //   it goes through the same steps as the iOS answer (centre-cropped to the
 //   crop size's shape when the user may crop). Without one the user
 //   "cancels".

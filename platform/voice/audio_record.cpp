@@ -7,12 +7,14 @@
 #include <stdexcept>
 
 #include "boot/logging/game_debug.h"
+#include "engine/audio/audio_config.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/microphone.h"
 #include "engine/audio/wav_file.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 #include "engine/scene/scene_object.h"
+#include "platform/desktop_devices.h"
 #include "platform/voice/amr_dll.h"
 
 namespace tessera {
@@ -38,6 +40,18 @@ class AmrPlayback : public engine::Component {
     if (!source || !source->isPlaying()) engine::SceneObject::Destroy(sceneObject());
   }
 };
+
+// Without a sound card the desktop records the WAV file of its settings,
+// unless the engine's microphone was set up otherwise.
+void UseDesktopMicrophoneFile() {
+  const engine::AudioConfig& config = engine::Audio::config();
+  if (config.microphone != engine::MicrophoneSource::Auto || !config.microphoneWav.empty()) return;
+  const std::string& wav = DesktopDevices::settings().microphoneWav;
+  if (wav.empty()) return;
+  engine::AudioConfig withFile = config;
+  withFile.microphoneWav = wav;
+  engine::Audio::Configure(std::move(withFile));
+}
 
 void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> head, std::span<const uint8_t> body) {
   std::error_code ec;
@@ -75,8 +89,9 @@ void AudioRecord::Release() {
 }
 
 int AudioRecord::StartRecord(int minSeconds, int maxSeconds) {
-  if (engine::Microphone::devices().empty()) return NO_MICROPHONE;
   if (engine::Microphone::IsRecording("")) return ALREADY_RECORDING;
+  UseDesktopMicrophoneFile();
+  if (engine::Microphone::devices().empty()) return NO_MICROPHONE;
   const float start = Now();
   auto clip = engine::Microphone::Start("", false, maxSeconds, sampleRate);
   if (!clip) return NO_MICROPHONE;  // listed, but it could not start (bad length, unreadable source)

@@ -1,6 +1,8 @@
 #include "platform/media/photo_reader_manager.h"
 
 #include "engine/scene/scene_object.h"
+#include "platform/desktop_devices.h"
+#include "platform/media/camera_texture_helper.h"
 #include "io/base64.h"
 #include "media_fixture.h"
 #include "platform/android_java_class.h"
@@ -14,10 +16,10 @@ namespace {
 
 class PhotoReaderTest : public ::testing::Test {
  protected:
-  void Start(engine::RuntimePlatform platform) {
+  void Start(engine::RuntimePlatform platform, std::string packageFolder = {}) {
     engine_.reset();  // one engine at a time
-    engine_ = std::make_unique<engine::Engine>(engine::EngineConfig{.dataFolder = (dir / "data").string(),
-                                                                    .platform = platform});
+    engine_ = std::make_unique<engine::Engine>(engine::EngineConfig{
+        .dataFolder = (dir / "data").string(), .packageFolder = std::move(packageFolder), .platform = platform});
     reader = PhotoReaderManager::Instance();
     ASSERT_NE(reader, nullptr);
   }
@@ -87,6 +89,43 @@ TEST_F(PhotoReaderTest, DesktopPickerRunsTheWholeFlow) {
   reader->ReadAndCompressPhoto((dir / "bad.jpg").string(), 100, 100, Record());
   EXPECT_EQ(results.back(), PickImageResult::ILLEGAL);
   EXPECT_FALSE(std::filesystem::exists(dir / "bad.jpg"));
+}
+
+// The desktop's picture and cameras named by the package's settings file,
+// relative to the package folder.
+TEST_F(PhotoReaderTest, DesktopDevicesComeFromTheSettingsFile) {
+  auto package = dir / "package";
+  std::filesystem::create_directories(package / "devices/cam");
+  WriteFile(package / "devices/pick.jpg", LargePicture());
+  WriteFile(package / "devices/cam/1.png", engine::EncodePng(Gradient(64, 48)));
+  const std::string settings =
+      R"({"services": {}, "desktop": {"photoPicture": "devices/pick.jpg",
+          "cameras": [{"name": "Selfie", "isFrontFacing": true, "source": "devices/cam"},
+                      {"name": "Back", "source": "devices/cam"}]}})";
+  WriteFile(package / "GameSettingDataV2.json", std::span(reinterpret_cast<const uint8_t*>(settings.data()), settings.size()));
+  Start(engine::RuntimePlatform::LinuxPlayer, package.string());
+
+  reader->ReadAndCompressPhoto((dir / "picked.jpg").string(), 1024, 1024, Record());
+  EXPECT_EQ(results, std::vector<PickImageResult>{PickImageResult::COMPRESS_SUCC});
+  EXPECT_EQ(WrittenSize(dir / "picked.jpg"), (PhotoSize{1024, 768}));
+  ASSERT_EQ(CameraTextureHelper::CameraDevices().size(), 2u);
+  auto camera = CameraTextureHelper::GetNewCameraTexture(0, 0, true, 0);
+  ASSERT_TRUE(camera);
+  EXPECT_EQ(camera->deviceName(), "Back");
+  camera->Play();
+  EXPECT_EQ(camera->width(), 64);
+
+  // The command line's picture wins over the settings'; a missing one is a cancel.
+  PhotoReaderManager::SetDesktopPicture((dir / "gone.jpg").string());
+  reader->ReadAndCompressPhoto((dir / "other.jpg").string(), 1024, 1024, Record());
+  EXPECT_EQ(results.back(), PickImageResult::Cancel);
+
+  // No desktop member, or a damaged one: no devices, and the reason is logged.
+  EXPECT_TRUE(DesktopDevices::ParseSettings(R"({"services": {}})", package).cameras.empty());
+  EXPECT_TRUE(DesktopDevices::ParseSettings(R"({"desktop": {"cameras": 3}})", package).cameras.empty());
+  EXPECT_GE(log.Errors(), 1u);
+  EXPECT_EQ(DesktopDevices::ParseSettings(R"({"desktop": {"microphoneWav": "/abs/a.wav"}})", package).microphoneWav,
+            "/abs/a.wav");
 }
 
 TEST_F(PhotoReaderTest, EditorsAnswerAtOnceAndTheWindowsPlayerIsNotSupported) {

@@ -5,6 +5,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/microphone.h"
 #include "engine/scene/scene_object.h"
+#include "platform/desktop_devices.h"
 #include "platform/voice/amr_dll.h"
 #include "voice_fixture.h"
 
@@ -122,6 +123,20 @@ TEST_F(AudioRecordTest, ShortSilentFullAndRepeatedRecordings) {
   ASSERT_EQ(record->StartRecord(1, 10), AudioRecord::SUCCESS);
   RunFor(2.0f);
   EXPECT_EQ(record->EndRecord(), AudioRecord::SILENT);
+}
+
+// Without a sound card the desktop records the WAV file its settings name.
+TEST_F(AudioRecordTest, DesktopSettingsNameTheMicrophoneFile) {
+  engine::Audio::Configure({.soundCardOutput = false});
+  if (!engine::Microphone::devices().empty()) GTEST_SKIP() << "this machine has a sound card";
+  EXPECT_EQ(record->StartRecord(1, 10), AudioRecord::NO_MICROPHONE);
+  DesktopDevices::SetSettings({.microphoneWav = DataFile("speech_phrase_8k.wav").string()});
+  ASSERT_EQ(record->StartRecord(1, 10), AudioRecord::SUCCESS);
+  RunFor(1.5f);
+  EXPECT_EQ(record->EndRecord(), AudioRecord::SUCCESS);
+  // A microphone set up on purpose is left alone.
+  engine::Audio::Configure({.microphone = engine::MicrophoneSource::None});
+  EXPECT_EQ(record->StartRecord(1, 10), AudioRecord::NO_MICROPHONE);
 }
 
 TEST_F(AudioRecordTest, NoMicrophoneAndTheLevelMeter) {

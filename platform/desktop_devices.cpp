@@ -1,0 +1,79 @@
+#include "platform/desktop_devices.h"
+
+#include <mutex>
+#include <optional>
+
+#include "boot/logging/game_debug.h"
+#include "engine/engine.h"
+#include "update/game_setting.h"
+#include "update/json_record.h"
+
+namespace tessera {
+namespace {
+
+struct CameraRecord {
+  std::string name;
+  bool isFrontFacing = false;
+  std::string source;
+  TESSERA_JSON_FIELDS(name, isFrontFacing, source)
+};
+
+struct DesktopRecord {
+  std::string microphoneWav;
+  std::string photoPicture;
+  std::vector<CameraRecord> cameras;
+  TESSERA_JSON_FIELDS(microphoneWav, photoPicture, cameras)
+};
+
+struct SettingsFile {
+  DesktopRecord desktop;
+  TESSERA_JSON_FIELDS(desktop)
+};
+
+std::optional<DesktopDeviceSettings>& Slot() {
+  static std::optional<DesktopDeviceSettings> slot;
+  static std::once_flag hooked;
+  std::call_once(hooked, [] { engine::Engine::AddResetHook("platform.DesktopDevices", [] { slot.reset(); }); });
+  return slot;
+}
+
+std::string Resolve(const std::string& path, const std::filesystem::path& base) {
+  if (path.empty() || std::filesystem::path(path).is_absolute() || base.empty()) return path;
+  return (base / path).lexically_normal().string();
+}
+
+}  // namespace
+
+const DesktopDeviceSettings& DesktopDevices::settings() {
+  auto& slot = Slot();
+  if (!slot) {
+    slot = DesktopDeviceSettings{};
+    if (engine::Engine* engine = engine::Engine::TryCurrent()) {
+      if (auto text = GameSetting::LoadGameSettingText())
+        slot = ParseSettings(*text, engine->application().streamingAssetsPath());
+    }
+  }
+  return *slot;
+}
+
+void DesktopDevices::SetSettings(DesktopDeviceSettings settings) { Slot() = std::move(settings); }
+
+void DesktopDevices::SetPhotoPicture(std::string path) {
+  DesktopDeviceSettings copy = settings();
+  copy.photoPicture = std::move(path);
+  Slot() = std::move(copy);
+}
+
+DesktopDeviceSettings DesktopDevices::ParseSettings(std::string_view settingsJson, const std::filesystem::path& base) {
+  auto parsed = ReadJsonRecord<SettingsFile>(settingsJson);
+  if (!parsed) {
+    GameDebug::LogError("DesktopDevices: the desktop device settings cannot be read: " + parsed.error());
+    return {};
+  }
+  const DesktopRecord& d = parsed.value().desktop;
+  DesktopDeviceSettings out{Resolve(d.microphoneWav, base), Resolve(d.photoPicture, base), {}};
+  for (const CameraRecord& c : d.cameras) out.cameras.push_back({c.name, c.isFrontFacing, Resolve(c.source, base)});
+  return out;
+}
+
+}  // namespace tessera
