@@ -266,7 +266,7 @@ engine::Routine AssetUpdate::LoadStaticConfigRoutine(bool isTestHttpRoot, Callba
   std::string url = document + "?ver=" + UpdateTicks();
   GameDebug::Log("LoadStaticConfig url= " + url);
   auto op = std::make_shared<HttpOp>();
-  HttpController::Instance().DownLoad(
+  bool started = HttpController::Instance().DownLoad(
       url,
       [op](std::shared_ptr<ByteArray> bytes) {
         op->bytes = bytes ? bytes->bytes() : std::vector<uint8_t>{};
@@ -278,6 +278,11 @@ engine::Routine AssetUpdate::LoadStaticConfigRoutine(bool isTestHttpRoot, Callba
         op->MarkDone();
       },
       false, HttpController::ConnectionType::Short_Connect);
+  // A refused request (no HTTP controller, no host) calls no callback.
+  if (!started && !op->isDone()) {
+    op->error = "the request was not started";
+    op->MarkDone();
+  }
   co_await op;
   if (!op->bytes) {
     GameDebug::Log("LoadStaticConfig error: " + op->error);
