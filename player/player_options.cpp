@@ -29,6 +29,9 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
   app.add_option("--screenshot", options.screenshot,
                  "Write a PNG of the frame --frames names (with --frames 0: the last frame before the game quits). "
                  "Opens the window; without a display it draws with SDL's dummy video driver.");
+  app.add_option("--photo", options.photo,
+                 "The picture the photo picker chooses when a script asks for a photo (desktop stand-in).")
+      ->check(CLI::ExistingFile);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -15,6 +15,7 @@ struct PlayerOptions {
   int fps = 60;               // 0: as fast as possible
   bool window = false;        // draw the game in an SDL2 window
   std::string screenshot;     // PNG of the frame --frames names (or of the last frame); opens the window
+  std::string photo;          // the picture the photo picker chooses (empty: the settings file's)
 };
 
 // Parses argv; on --help or a usage error prints to stdout/stderr and
