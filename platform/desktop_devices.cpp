@@ -30,11 +30,16 @@ struct SettingsFile {
   TESSERA_JSON_FIELDS(desktop)
 };
 
-std::optional<DesktopDeviceSettings>& Slot() {
-  static std::optional<DesktopDeviceSettings> slot;
+struct State {
+  std::optional<DesktopDeviceSettings> settings;
+  std::optional<std::string> photoPicture;  // the command line's, over the file's
+};
+
+State& TheState() {
+  static State state;
   static std::once_flag hooked;
-  std::call_once(hooked, [] { engine::Engine::AddResetHook("platform.DesktopDevices", [] { slot.reset(); }); });
-  return slot;
+  std::call_once(hooked, [] { engine::Engine::AddResetHook("platform.DesktopDevices", [] { state = {}; }); });
+  return state;
 }
 
 std::string Resolve(const std::string& path, const std::filesystem::path& base) {
@@ -45,24 +50,23 @@ std::string Resolve(const std::string& path, const std::filesystem::path& base) 
 }  // namespace
 
 const DesktopDeviceSettings& DesktopDevices::settings() {
-  auto& slot = Slot();
-  if (!slot) {
-    slot = DesktopDeviceSettings{};
-    if (engine::Engine* engine = engine::Engine::TryCurrent()) {
-      if (auto text = GameSetting::LoadGameSettingText())
-        slot = ParseSettings(*text, engine->application().streamingAssetsPath());
+  State& state = TheState();
+  if (!state.settings) {
+    engine::Engine* engine = engine::Engine::TryCurrent();
+    if (!engine) {
+      static const DesktopDeviceSettings none;
+      return none;  // read once there is an engine with a package
     }
+    auto text = GameSetting::LoadGameSettingText();
+    state.settings = text ? ParseSettings(*text, engine->application().streamingAssetsPath()) : DesktopDeviceSettings{};
   }
-  return *slot;
+  if (state.photoPicture) state.settings->photoPicture = *state.photoPicture;
+  return *state.settings;
 }
 
-void DesktopDevices::SetSettings(DesktopDeviceSettings settings) { Slot() = std::move(settings); }
+void DesktopDevices::SetSettings(DesktopDeviceSettings settings) { TheState().settings = std::move(settings); }
 
-void DesktopDevices::SetPhotoPicture(std::string path) {
-  DesktopDeviceSettings copy = settings();
-  copy.photoPicture = std::move(path);
-  Slot() = std::move(copy);
-}
+void DesktopDevices::SetPhotoPicture(std::string path) { TheState().photoPicture = std::move(path); }
 
 DesktopDeviceSettings DesktopDevices::ParseSettings(std::string_view settingsJson, const std::filesystem::path& base) {
   auto parsed = ReadJsonRecord<SettingsFile>(settingsJson);
