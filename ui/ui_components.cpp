@@ -2,6 +2,8 @@
 
 #include "engine/scene/component_registry.h"
 #include "ui/bind_guide_object.h"
+#include "ui/hud.h"
+#include "ui/ui_label_hud.h"
 #include "ui/ui_delay_player.h"
 #include "ui/ui_event_handler.h"
 
@@ -11,6 +13,8 @@ void RegisterUiComponents(engine::ComponentRegistry& registry) {
   registry.Register<UIEventHandler>("UIEventHandler");
   registry.Register<UIDelayPlayer>("UIDelayPlayer");
   registry.Register<BindGuideObject>("BindGuideObject");
+  registry.Register<Hud>("Hud");
+  registry.Register<UILabelHUD>("UILabelHUD");
 }
 
 }  // namespace tessera

@@ -5,8 +5,10 @@
 namespace tessera {
 
 void RegisterUiBindings(lua::LuaState& state) {
+  RegisterToolkitClasses(state);
   RegisterGameEventHandler(state);
   RegisterUIEventHandler(state);
+  RegisterHud(state);
   RegisterUtilsExtra(state);
 }
 

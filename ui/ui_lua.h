@@ -8,6 +8,14 @@
 //   BindGuideObject   guideId (read, write); GetGuideId()
 //   UIEventHandler    SetEventID, AddEventType, DelEventType, GetUnderHandler,
 //                     Call; UIEventHandler.Get(sceneObject)
+//   Hud               BatchCall, CallUpdateAll, CheckShow, ResetHud, Start,
+//                     OnDestroy; target, gameCamera, uiCamera, isAutoUpdate,
+//                     walkerEventHandler
+//   UILabelHUD        GenerateMesh; text, bitmapFont, trueTypeFont, alignment,
+//                     fontSize, effectStyle, effectColor, effectDistance,
+//                     markChange, _markChange, effectiveSpacingX/Y
+//   engine.Camera, UICamera, engine.UIFont, engine.TrueTypeFont (the few
+//                     members these take and return)
 //   Utils             SetGlobalEventHanlder(fn)
 
 namespace tessera {
@@ -19,6 +27,8 @@ void RegisterUiBindings(lua::LuaState& state);
 
 void RegisterGameEventHandler(lua::LuaState& state);
 void RegisterUIEventHandler(lua::LuaState& state);
+void RegisterToolkitClasses(lua::LuaState& state);
+void RegisterHud(lua::LuaState& state);
 // The Utils functions of the interface (see utils_extra_lua.cpp).
 void RegisterUtilsExtra(lua::LuaState& state);
 

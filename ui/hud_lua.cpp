@@ -1,0 +1,108 @@
+// Hud and UILabelHUD for scripts. Hud.BatchCall(count, id1, op1, [arg1],
+// id2, op2, ...) decodes its operations straight from the Lua stack: one
+// crossing into the framework for many heads-up trees.
+
+#include <exception>
+#include <string>
+
+#include "boot/logging/game_debug.h"
+#include "engine/log/engine_log.h"
+#include "engine/render/ui_font.h"
+#include "engine/ui/text/true_type_font.h"
+#include "lua/engine_bindings/engine_values_lua.h"
+#include "lua/lua_binding.h"
+#include "ui/hud.h"
+#include "ui/ui_label_hud.h"
+#include "ui/ui_lua.h"
+
+namespace tessera {
+namespace {
+
+int ToInt(lua_State* L, int index) {
+  return lua_type(L, index) == LUA_TNUMBER ? static_cast<int>(lua_tonumber(L, index)) : 0;
+}
+
+// Applies operation `op` of a batch record whose argument is at `at` to `hud`
+// (null: only skip the argument); returns the arguments consumed.
+int BatchOperation(lua_State* L, Hud* hud, int op, int at) {
+  switch (static_cast<BactchCallFuncType>(op)) {
+    case BactchCallFuncType::target:
+      if (hud) hud->set_target(lua::ToObject<engine::Transform>(L, at));
+      return 1;
+    case BactchCallFuncType::gameCamera:
+      if (hud) hud->set_gameCamera(lua::ToObject<engine::Camera>(L, at));
+      return 1;
+    case BactchCallFuncType::uiCamera:
+      if (hud) hud->set_uiCamera(lua::ToObject<engine::Camera>(L, at));
+      return 1;
+    case BactchCallFuncType::isAutoUpdate:
+      if (hud) hud->set_isAutoUpdate(lua_toboolean(L, at) != 0);
+      return 1;
+    case BactchCallFuncType::walkerEventHandler:
+      if (hud) hud->set_walkerEventHandler(lua::ToObject<engine::Component>(L, at));
+      return 1;
+    case BactchCallFuncType::ResetHud:
+      if (hud) hud->ResetHud();
+      return 0;
+  }
+  engine::EngineLog::LogError("unprocess batch call:" + std::to_string(op));
+  return 0;
+}
+
+int BatchCall(lua_State* L) {
+  const int top = lua_gettop(L);
+  if (top < 1 || lua_type(L, 1) != LUA_TNUMBER) lua::Raise(L, "invalid arguments to method: Hud.BatchCall");
+  const int count = ToInt(L, 1);
+  int pos = 1;
+  for (int i = 0; i < count && pos + 2 <= top; ++i) {
+    const int id = ToInt(L, pos + 1);
+    const int op = ToInt(L, pos + 2);
+    int used = 0;
+    try {
+      used = BatchOperation(L, Hud::Find(id), op, pos + 3);
+    } catch (const std::exception& e) {
+      GameDebug::LogError(e.what());
+      used = op >= 1 && op <= 5 ? 1 : 0;
+    }
+    pos += 2 + used;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void RegisterHud(lua::LuaState& state) {
+  state.Class<Hud>("Hud")
+      .Base<engine::Component>()
+      .Static("CallUpdateAll", [] { Hud::CallUpdateAll(); })
+      .RawFunction("BatchCall", BatchCall)
+      .Method("CheckShow", &Hud::CheckShow)
+      .Method("ResetHud", &Hud::ResetHud)
+      .Method("Start", &Hud::Start)
+      .Method("OnDestroy", &Hud::OnDestroy)
+      .Property("hudId", &Hud::hudId)
+      .Property("isVisible", &Hud::isVisible)
+      .Property("target", &Hud::target, &Hud::set_target)
+      .Property("gameCamera", &Hud::gameCamera, &Hud::set_gameCamera)
+      .Property("uiCamera", &Hud::uiCamera, &Hud::set_uiCamera)
+      .Property("isAutoUpdate", &Hud::isAutoUpdate, &Hud::set_isAutoUpdate)
+      .Property("walkerEventHandler", &Hud::walkerEventHandler, &Hud::set_walkerEventHandler);
+
+  state.Class<UILabelHUD>("UILabelHUD")
+      .Base<engine::Component>()
+      .Method("GenerateMesh", &UILabelHUD::GenerateMesh)
+      .Property("text", &UILabelHUD::text, [](UILabelHUD& l, std::string t) { l.set_text(std::move(t)); })
+      .Property("bitmapFont", &UILabelHUD::bitmapFont, &UILabelHUD::set_bitmapFont)
+      .Property("trueTypeFont", &UILabelHUD::trueTypeFont, &UILabelHUD::set_trueTypeFont)
+      .Property("alignment", &UILabelHUD::alignment, &UILabelHUD::set_alignment)
+      .Property("fontSize", &UILabelHUD::fontSize, &UILabelHUD::set_fontSize)
+      .Property("effectStyle", &UILabelHUD::effectStyle, &UILabelHUD::set_effectStyle)
+      .Property("effectColor", &UILabelHUD::effectColor, &UILabelHUD::set_effectColor)
+      .Property("effectDistance", &UILabelHUD::effectDistance, &UILabelHUD::set_effectDistance)
+      .Property("markChange", &UILabelHUD::markChange, &UILabelHUD::set_markChange)
+      .Field("_markChange", &UILabelHUD::_markChange)
+      .Property("effectiveSpacingX", &UILabelHUD::effectiveSpacingX)
+      .Property("effectiveSpacingY", &UILabelHUD::effectiveSpacingY);
+}
+
+}  // namespace tessera

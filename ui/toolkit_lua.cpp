@@ -1,0 +1,42 @@
+// The engine classes the interface's script members take and return, for
+// as long as the engine bindings do not publish them themselves: cameras
+// (world and interface), the UI camera and the interface fonts. Registering
+// a class the engine bindings already hold only adds these members.
+
+#include "engine/render/camera.h"
+#include "engine/render/ui_font.h"
+#include "engine/ui/text/true_type_font.h"
+#include "engine/ui/ui_camera.h"
+#include "lua/engine_bindings/engine_values_lua.h"
+#include "lua/lua_binding.h"
+#include "ui/ui_lua.h"
+
+namespace tessera {
+
+void RegisterToolkitClasses(lua::LuaState& state) {
+  using engine::Camera;
+  state.Class<Camera>("engine.Camera")
+      .Base<engine::Component>()
+      .Property("orthographic", &Camera::orthographic, &Camera::set_orthographic)
+      .Property("orthographicSize", &Camera::orthographicSize, &Camera::set_orthographicSize)
+      .Property("fieldOfView", &Camera::fieldOfView, &Camera::set_fieldOfView)
+      .Property("depth", &Camera::depth, &Camera::set_depth)
+      .Property("cullingMask", &Camera::cullingMask, &Camera::set_cullingMask)
+      .Method("WorldToViewportPoint", &Camera::WorldToViewportPoint)
+      .Method("ViewportToWorldPoint", &Camera::ViewportToWorldPoint)
+      .Method("WorldToScreenPoint", &Camera::WorldToScreenPoint)
+      .Method("ScreenToWorldPoint", &Camera::ScreenToWorldPoint);
+
+  state.Class<engine::UICamera>("UICamera")
+      .Base<engine::Component>()
+      .Property("cachedCamera", &engine::UICamera::cachedCamera)
+      .Field("eventReceiverMask", &engine::UICamera::eventReceiverMask);
+
+  state.Class<engine::UIFont>("engine.UIFont")
+      .Property("name", [](const engine::UIFont& f) { return f.name(); })
+      .Property("size", &engine::UIFont::size);
+
+  state.Class<engine::TrueTypeFont>("engine.TrueTypeFont");
+}
+
+}  // namespace tessera

@@ -1,0 +1,203 @@
+#include "ui/ui_label_hud.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <unordered_map>
+
+#include "assets/shader_helper.h"
+#include "engine/render/reset_state.h"
+#include "engine/scene/scene_object.h"
+#include "engine/ui/text/true_type_font.h"
+#include "engine/ui/ui_font_links.h"
+#include "engine/ui/ui_panel.h"
+
+namespace tessera {
+namespace {
+
+using engine::TextAlignment;
+using engine::TextSettings;
+
+struct MaterialCache {
+  // font instance id -> render queue -> material
+  std::unordered_map<int64_t, std::map<int, std::shared_ptr<engine::Material>>> byFont;
+};
+MaterialCache& Materials() { return engine::ResetState<MaterialCache>("ui.label_hud_materials"); }
+
+bool ShaderNameHas(const engine::UIFont& font, std::string_view part) {
+  const auto& material = font.material();
+  return material && material->shader() && material->shader()->name().find(part) != std::string::npos;
+}
+
+// Rounded and raised to the next even number when odd.
+int EvenSize(float v) {
+  const int n = static_cast<int>(std::lround(v));
+  return n % 2 ? n + 1 : n;
+}
+
+}  // namespace
+
+std::shared_ptr<engine::Material> UILabelHUD::SharedMaterial(const engine::UIFont& font, int renderQueue) {
+  auto& slot = Materials().byFont[font.InstanceId()][renderQueue];
+  if (slot || !font.material()) return slot;
+  slot = engine::Material::CopyOf(*font.material());
+  if (const auto& shader = slot->shader()) {
+    std::string name = shader->name();
+    if (auto at = name.find("GUI/Text Shader"); at != std::string::npos) name.replace(at, 15, "Unlit/Text");
+    if (auto found = ShaderHelper::Find(name)) slot->set_shader(found);
+  }
+  slot->set_renderQueue(renderQueue);
+  return slot;
+}
+
+void UILabelHUD::set_text(std::string text) { Change(mText, std::move(text)); }
+void UILabelHUD::set_fontSize(int size) { Change(mFontSize, size); }
+void UILabelHUD::set_alignment(TextAlignment alignment) { Change(mAlignment, alignment); }
+void UILabelHUD::set_effectStyle(engine::TextEffect style) { Change(mEffectStyle, style); }
+void UILabelHUD::set_effectColor(engine::Color color) { Change(mEffectColor, color); }
+void UILabelHUD::set_effectDistance(engine::Vector2 distance) { Change(mEffectDistance, distance); }
+
+void UILabelHUD::set_bitmapFont(std::shared_ptr<engine::UIFont> font) {
+  mFont = std::move(font);
+  mTrueTypeFont.reset();
+}
+
+void UILabelHUD::set_trueTypeFont(std::shared_ptr<engine::TrueTypeFont> font) {
+  mTrueTypeFont = std::move(font);
+  mFont.reset();
+}
+
+std::shared_ptr<engine::TrueTypeFont> UILabelHUD::trueTypeFont() const {
+  if (mTrueTypeFont) return mTrueTypeFont;
+  if (mFont && mFont->isDynamic()) return engine::TrueTypeFont::Find(mFont->dynamicFontName());
+  return nullptr;
+}
+
+void UILabelHUD::set_markChange(bool mark) {
+  if (mark == _markChange) return;
+  _markChange = mark;
+  if (mark) UpdateManager::Add(*this);
+}
+
+void UILabelHUD::CustomLateUpdate() {
+  UpdateManager::Remove(*this);
+  if (_markChange && initDone_) GenerateMesh();
+}
+
+void UILabelHUD::Awake() {
+  auto* object = sceneObject();
+  renderer_ = object->GetComponent<engine::MeshRenderer>();
+  if (!renderer_) renderer_ = object->AddComponent<engine::MeshRenderer>();
+  auto* filter = object->GetComponent<engine::MeshFilter>();
+  if (!filter) filter = object->AddComponent<engine::MeshFilter>();
+  mesh_ = std::make_shared<engine::Mesh>();
+  filter->set_mesh(mesh_);
+  rebuildListener_ = engine::TrueTypeFont::AddRebuildListener([self = engine::Ref<UILabelHUD>(this)](auto&) {
+    if (UILabelHUD* label = self.get(); label && label->isActiveAndEnabled()) label->set_markChange(true);
+  });
+  initDone_ = true;
+}
+
+void UILabelHUD::OnEnable() { set_markChange(true); }
+
+void UILabelHUD::OnDisable() {
+  if (auto* renderer = renderer_.get()) renderer->set_enabled(false);
+  _markChange = false;
+  UpdateManager::Remove(*this);
+}
+
+void UILabelHUD::OnDestroy() {
+  if (rebuildListener_) engine::TrueTypeFont::RemoveRebuildListener(rebuildListener_);
+  rebuildListener_ = 0;
+  UpdateManager::Remove(*this);
+}
+
+int UILabelHUD::RenderQueue() const {
+  engine::UIPanel* panel = engine::UIPanel::Find(sceneObject());
+  if (panel && panel->renderQueue() == engine::UIPanel::RenderQueue::StartAt) return panel->startingRenderQueue();
+  return DEFAULT_RENDER_QUEUE;
+}
+
+void UILabelHUD::GenerateMesh() {
+  // Without a usable font the label stays marked (and out of the registry).
+  if (!mFont || !mFont->material()) return;
+  _markChange = false;
+  ++rebuilds_;
+  if (auto* renderer = renderer_.get()) {
+    renderer->set_sharedMaterial(SharedMaterial(*mFont, RenderQueue()));
+    renderer->set_enabled(true);
+  }
+  Fill(*mFont);
+  const auto& g = output_.glyphs;
+  mesh_->Clear();
+  mesh_->set_vertices(g.verts);
+  mesh_->set_uv(g.uvs);
+  mesh_->set_colors(g.cols);
+  const auto& quads = engine::UIGeometry::QuadIndices(g.size());
+  indices_.assign(quads.begin(), quads.begin() + static_cast<std::ptrdiff_t>(g.size() / 4 * 6));
+  mesh_->set_triangles(indices_);
+  mesh_->RecalculateBounds();
+}
+
+void UILabelHUD::Fill(const engine::UIFont& font) {
+  const std::shared_ptr<engine::UIFont> last = engine::UIFontLinks::Resolve(mFont);
+  face_.Reset(last);
+  const bool packed = ShaderNameHas(font, "Packed");
+  TextSettings s;
+  s.face = &face_;
+  s.fontSize = std::max(std::abs(mFontSize), 1);
+  // The face already scales glyphs from the font's size to fontSize, so only
+  // the extra scale is left for the layout.
+  s.fontScale = mScale;
+  s.fontStyle = mFontStyle;
+  s.gradient = mApplyGradient && !packed;
+  s.gradientTop = mGradientTop;
+  s.gradientBottom = mGradientBottom;
+  s.encoding = mEncoding;
+  s.premultiply = mPremultiply;
+  s.symbolStyle = mSymbols;
+  s.maxLines = mMaxLineCount;
+  s.spacingX = effectiveSpacingX();
+  s.spacingY = effectiveSpacingY();
+  s.tint = mColor;
+  s.alignment = mAlignment == TextAlignment::Automatic ? TextAlignment::Center : mAlignment;
+
+  const float fx = mDrawRegion.z - mDrawRegion.x, fy = mDrawRegion.w - mDrawRegion.y;
+  float regionW = float(mWidth) * fx, regionH = float(mHeight) * fy;
+  if (fx != 1) regionW = std::round(regionW);
+  if (fy != 1) regionH = std::round(regionH);
+  s.regionWidth = mOverflow == Overflow::ResizeFreely ? TextSettings::UNBOUNDED : regionW;
+  s.regionHeight =
+      mOverflow == Overflow::ResizeFreely || mOverflow == Overflow::ResizeHeight ? TextSettings::UNBOUNDED : regionH;
+  engine::TextLayout::Print(mText, s, output_);
+  if (mOverflow == Overflow::ResizeFreely) {
+    mCalculatedSize = output_.printedSize;
+    float w = std::round(mCalculatedSize.x), h = std::round(mCalculatedSize.y);
+    if (fx != 1) w /= fx;
+    if (fy != 1) h /= fy;
+    const int newW = EvenSize(w), newH = EvenSize(h);
+    if (newW != mWidth) mWidth = newW;
+    if (newH != mHeight) mHeight = newH;
+  }
+
+  // The bottom of the text at the origin (halves round to even).
+  output_.glyphs.ApplyOffset(0, {0, std::rint(mCalculatedSize.y)});
+  if (!packed && mEffectStyle != engine::TextEffect::None) {
+    engine::Color color = mEffectColor;
+    if (ShaderNameHas(font, "Premultiplied")) color = {color.r * color.a, color.g * color.a, color.b * color.a, color.a};
+    output_.glyphs.ApplyEffect(mEffectStyle, mEffectDistance, color, 0, output_.glyphs.size());
+  }
+  ApplyOffset(0);
+}
+
+void UILabelHUD::ApplyShadow(size_t start, size_t end, float x, float y) {
+  output_.glyphs.ApplyShadow(start, end, x, y, mEffectColor);
+}
+
+void UILabelHUD::ApplyOffset(size_t start) {
+  if (mAlignment == TextAlignment::Automatic || mAlignment == TextAlignment::Center) {
+    output_.glyphs.ApplyOffset(start, {-float(mWidth) / 2, -float(mHeight) / 2});
+  }
+}
+
+}  // namespace tessera
