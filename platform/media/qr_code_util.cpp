@@ -88,6 +88,7 @@ std::optional<QRCodeResult> QRCodeUtil::Decode(engine::Texture* texture, int cro
   const int firstColumn = w / 2 - cropWidth / 2;
   const int firstRow = h / 2 - cropHeight / 2;
   std::span<const uint8_t> source = texture->pixels();
+  if (source.size() < size_t(w) * size_t(h) * 4) return std::nullopt;  // no readable pixels
   State& state = TheState();
   if (!state.shared) state.shared = std::make_shared<engine::Texture2D>(cropWidth, cropHeight);
   engine::Texture2D& region = *state.shared;
