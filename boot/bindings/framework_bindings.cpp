@@ -13,6 +13,7 @@
 #include "platform/voice/audio_record_lua.h"
 #include "presentation/presentation_lua.h"
 #include "ui/ui_lua.h"
+#include "world/world_lua.h"
 #include "timing/script_clock_lua.h"
 
 namespace tessera {
@@ -32,6 +33,7 @@ void RegisterFrameworkBindings(lua::LuaState& state) {
   RegisterAudioRecord(state);
   RegisterPresentationBindings(state);
   RegisterUiBindings(state);
+  RegisterWorldBindings(state);
 }
 
 }  // namespace tessera
