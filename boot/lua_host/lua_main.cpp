@@ -22,6 +22,7 @@
 #include "platform/voice/audio_record.h"
 #include "ui/game_event_handler.h"
 #include "world/astar_path_manager.h"
+#include "world/map2d_camera.h"
 #include "update/game_version.h"
 #include "timing/update_manager.h"
 
@@ -159,7 +160,7 @@ void LuaMain::Update() {
 
 void LuaMain::LateUpdate() {
   if (!initDone_) return;
-  // 1. Map2DCamera follows its target and the current map streams its tiles: arrives with maps.
+  if (Map2DCamera* camera = Map2DCamera::Instance()) camera->CallLateUpdate();  // 1
   // 2. Hud::CallUpdateAll(): arrives with HUD labels.
   UpdateManager::CallLateUpdate();  // 3
   if (luaLateUpdate_ && *luaLateUpdate_) {
