@@ -13,7 +13,8 @@
 //
 // `ended()` turns true when the last step finished, when the static
 // configuration failed (`staticConfigError`), when a fatal error reached the
-// error handler, or when the user declined a download (an empty error).
+// error handler and no batch download is running any more, or when the user
+// declined a download (an empty error).
 // Main thread; the engine must outlive the sequence's steps.
 
 #include <optional>
@@ -37,7 +38,10 @@ class UpdateSequence {
   // Installs the tip and error handlers (each tip also goes to `tips`) and starts.
   void Start();
 
-  bool ended() const { return finished || !errors.empty() || staticConfigError.has_value(); }
+  // After an error, once a running batch has ended too (its other transfers finish first).
+  bool ended() const {
+    return finished || staticConfigError.has_value() || (!errors.empty() && !update_.isDownloadAsset);
+  }
   bool finished = false;                     // every step completed
   std::optional<std::string> staticConfigError;  // the static configuration's onError text
   std::vector<std::string> errors;           // texts of the error handler ("" = quit)

@@ -1,0 +1,245 @@
+// The batch download against a loopback CDN: five transfers at most,
+// retries two seconds apart on the engine clock, MD5 checks, zipped files
+// unpacked, each finished file recorded at once, and the batch ending after
+// its last transfer even when one of them failed.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "io/file_io.h"
+#include "io/md5_hashing.h"
+#include "update/engine/tests/update_fixture.h"
+
+namespace tessera::update_test {
+namespace {
+
+constexpr int kFiles = 12;
+
+class AssetDownloadTest : public UpdateFixture {
+ protected:
+  // Version 1 holds one file; version 2 adds kFiles files, "f/3" zipped.
+  void PublishBatch(size_t fileSize = 4000) {
+    Publish(1, {.resources = {{"base", Content(100, 1)}}, .scripts = {{"main.lua", "return 1"}}});
+    MakePackage(1);
+    Version v2{.resources = {{"base", Content(100, 1)}}, .scripts = {{"main.lua", "return 1"}}, .zipped = {"f/3"}};
+    for (int i = 0; i < kFiles; ++i) v2.resources["f/" + std::to_string(i)] = Content(fileSize, 10 + i);
+    Publish(2, v2);
+    WriteStaticConfig({CdnUrl()});
+  }
+
+  std::string Path(const std::string& name) { return ResPath(name, 2); }
+
+  // Replaces a published file and its MD5 and size in the CDN configuration
+  // (a publisher's mistake the client cannot tell from a good file).
+  void ReplaceCdnFile(const std::string& name, std::vector<uint8_t> bytes) {
+    fs::path configPath = cdn() / "resconfig" / "resConfig_2.jz";
+    ResConfig config = ResConfig::ReadFile(ReadFileBytes(configPath), true).value();
+    ResInfo* entry = config.Manifest.Find(name);
+    ASSERT_TRUE(entry);
+    WriteFileBytes(entry->GetRemotePath((cdn() / "res").string()), bytes);
+    entry->MD5 = MD5Hashing::HashBytes(bytes);
+    entry->size = int64_t(bytes.size());
+    config.SaveFile(configPath, true);
+  }
+
+  // Runs the update from a fresh data folder.
+  void RunFresh(float frameSeconds = 0.1f) {
+    StopEngine();
+    fs::remove_all(data);
+    server->ClearLog();
+    ClearLog();
+    ASSERT_TRUE(RunUpdate(frameSeconds));
+  }
+
+  size_t ResRequests() {
+    size_t count = 0;
+    for (const auto& request : server->RequestLog()) count += request.path.starts_with("/game/android/res/");
+    return count;
+  }
+};
+
+TEST_F(AssetDownloadTest, FiveTransfersAtMostEachFileRecordedAsItArrives) {
+  PublishBatch();
+  // Slow answers, so that transfers overlap.
+  server->SetFault("*", serve::Fault{.delay = std::chrono::milliseconds(60)});
+  StartEngine();
+  sequence.emplace(update());
+  sequence->Start();
+  int maxInFlight = 0;
+  bool sawPartial = false;
+  ASSERT_TRUE(Pump([&] {
+    AssetUpdate& u = update();
+    maxInFlight = std::max(maxInFlight, u._downloadingCount);
+    if (u._finishedCount > 0 && u._finishedCount < kFiles && u.isDownloadAsset) {
+      // Every ended file is already in the configuration as downloaded.
+      int recorded = 0;
+      for (const ResInfo& entry : u._curResConfig->Manifest) recorded += !entry.isPackageRes;
+      EXPECT_EQ(recorded, u._finishedCount);
+      sawPartial = true;
+    }
+    return sequence->ended();
+  }));
+  ASSERT_TRUE(sequence->finished);
+  EXPECT_EQ(maxInFlight, AssetUpdate::MAX_DOWNLOADCOUNT);
+  EXPECT_TRUE(sawPartial);
+  EXPECT_EQ(DownloadedFiles().size(), size_t(kFiles));
+  // Progress once per frame after the first, counting ended files.
+  bool progress = false;
+  for (const std::string& tip : sequence->tips) progress |= tip.starts_with("下载资源中，剩余") && tip.ends_with("/12)");
+  EXPECT_TRUE(progress);
+  EXPECT_TRUE(LoggedContaining("下载更新资源总耗时:00:00:"));
+  // The zipped file arrived as an archive and was stored unpacked.
+  EXPECT_TRUE(Path("f/3").ends_with(".zip"));
+  auto saved = SavedResConfig();
+  EXPECT_EQ(ReadFileBytes(saved->GetResInfo("f/3")->GetABPath((data / "gameres").string())),
+            ReadFileBytes(root / "src" / "v2" / "f" / "3"));
+}
+
+TEST_F(AssetDownloadTest, ThreeAttemptsTwoSecondsApartOnTheEngineClock) {
+  PublishBatch();
+  std::string path = Path("f/5");
+  server->SetFault(path, serve::Fault{.dropAfter = 10, .times = 2});
+  StartEngine();
+  sequence.emplace(update());
+  sequence->Start();
+  std::vector<double> arrivals;
+  ASSERT_TRUE(Pump([&] {
+    while (server->RequestCount(path) > arrivals.size()) arrivals.push_back(engine->time().unscaledTime());
+    return sequence->ended();
+  }));
+  ASSERT_TRUE(sequence->finished) << (sequence->errors.empty() ? "" : sequence->errors[0]);
+  ASSERT_EQ(arrivals.size(), 3u);
+  EXPECT_GE(arrivals[1] - arrivals[0], 2.0);
+  EXPECT_GE(arrivals[2] - arrivals[1], 2.0);
+  EXPECT_LE(arrivals[2] - arrivals[0], 5.0);
+  EXPECT_TRUE(Logged("Try again Link url : " + CdnRootUrl() + path.substr(13) + " , time : 1"));
+  EXPECT_TRUE(Logged("Try again Link url : " + CdnRootUrl() + path.substr(13) + " , time : 2"));
+}
+
+TEST_F(AssetDownloadTest, AStalledTransferIsGivenUpAndRetried) {
+  PublishBatch();
+  std::string path = Path("f/2");
+  server->SetFault(path, serve::Fault{.stallAfter = 100, .times = 1});
+  RunFresh(0.5f);  // long frames: the stall time-out runs on the engine clock
+  ASSERT_TRUE(sequence->finished) << (sequence->errors.empty() ? "" : sequence->errors[0]);
+  EXPECT_EQ(server->RequestCount(path), 2u);
+  EXPECT_TRUE(LoggedContaining("no data for 5 s"));
+  server->ReleaseStalls();
+}
+
+// Each fault ends the batch with the message, after every other transfer
+// ended; the files that arrived are kept, and the next start fetches only
+// the failed one.
+TEST_F(AssetDownloadTest, AFatalFileEndsTheBatchAfterTheOthersAndLosesNothing) {
+  PublishBatch();
+  std::string bad = "f/7";
+  std::string path = Path(bad);
+  std::string url = CdnRootUrl() + path.substr(13);
+  struct Case {
+    const char* what;
+    serve::Fault fault;
+    std::string message;
+    size_t requests;
+  } cases[] = {
+      {"wrong MD5", serve::Fault{.corruptFrom = 0}, "url:" + url + " MD5值不匹配\n", 1},
+      {"HTML page", serve::Fault{.htmlPage = true}, "Load url error:" + url, 1},
+      {"failing", serve::Fault{.status = 503}, "Load url error:" + url, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server->SetFault(path, c.fault);
+    bool endEvent = false;
+    StopEngine();
+    fs::remove_all(data);
+    server->ClearLog();
+    StartEngine();
+    update().OnFinishResUpdate = [&] { endEvent = true; };
+    ASSERT_TRUE(RunUpdate());
+    EXPECT_FALSE(sequence->finished);
+    ASSERT_EQ(sequence->errors.size(), 1u);
+    EXPECT_TRUE(sequence->errors[0].starts_with(c.message)) << sequence->errors[0];
+    EXPECT_EQ(server->RequestCount(path), c.requests);
+    EXPECT_TRUE(endEvent);
+    EXPECT_EQ(update()._finishedCount, kFiles);
+    EXPECT_EQ(update()._downloadingCount, 0);
+    // The others are stored and saved; the version stays the old one.
+    auto saved = SavedResConfig();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->Version, 1);
+    EXPECT_EQ(DownloadedFiles().size(), size_t(kFiles - 1));
+    ASSERT_TRUE(saved->GetResInfo("f/0"));
+    EXPECT_FALSE(saved->GetResInfo("f/0")->isPackageRes);
+    EXPECT_FALSE(saved->GetResInfo(bad));
+
+    server->ClearFaults();
+    server->ClearLog();
+    StartEngine();
+    ASSERT_TRUE(RunUpdate());
+    EXPECT_TRUE(sequence->finished);
+    EXPECT_EQ(ResRequests(), 1u);
+    EXPECT_EQ(server->RequestCount(path), 1u);
+    EXPECT_EQ(SavedResConfig()->Version, 2);
+  }
+}
+
+TEST_F(AssetDownloadTest, ATruncatedZipIsAnExtractionErrorAndLeavesNoFile) {
+  PublishBatch();
+  std::vector<uint8_t> archive = ReadFileBytes(cdn().string() + Path("f/3").substr(13));
+  archive.resize(archive.size() / 2);
+  ReplaceCdnFile("f/3", archive);
+  RunFresh();
+  ASSERT_EQ(sequence->errors.size(), 1u);
+  EXPECT_TRUE(sequence->errors[0].starts_with("ZipExtract url:" + CdnRootUrl() + Path("f/3").substr(13) + " error:"))
+      << sequence->errors[0];
+  auto files = DownloadedFiles();
+  EXPECT_EQ(files.size(), size_t(kFiles - 1));
+  for (const std::string& file : files) EXPECT_FALSE(file.starts_with("f/3_")) << file;
+}
+
+TEST_F(AssetDownloadTest, AnEntryWithoutMd5IsStoredUnchecked) {
+  PublishBatch();
+  fs::path configPath = cdn() / "resconfig" / "resConfig_2.jz";
+  ResConfig config = ResConfig::ReadFile(ReadFileBytes(configPath), true).value();
+  config.Manifest.Find("f/1")->MD5 = "";
+  config.SaveFile(configPath, true);
+  server->SetFault(Path("f/1"), serve::Fault{.corruptFrom = 0});
+  RunFresh();
+  EXPECT_TRUE(sequence->finished);
+  EXPECT_EQ(DownloadedFiles().size(), size_t(kFiles));
+}
+
+// The data folder on a small file system that the update overfills.
+TEST_F(AssetDownloadTest, AFullDiskIsAClearErrorAndTheNextStartGoesOn) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs as the data folder needs root";
+  fs::create_directories(data);
+  if (::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "this machine does not allow mounting a tmpfs: " << std::strerror(errno);
+  }
+  struct Unmount {
+    fs::path path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{data};
+  PublishBatch(40000);  // 480 kB of files for 256 kB of room
+  ASSERT_TRUE(RunUpdate());
+  ASSERT_FALSE(sequence->errors.empty());
+  EXPECT_TRUE(sequence->errors[0].starts_with("Save Asset Error: " + (data / "gameres").string()))
+      << sequence->errors[0];
+  EXPECT_TRUE(sequence->errors[0].find("No space left on device") != std::string::npos) << sequence->errors[0];
+  StopEngine();
+  // Whatever was saved is whole, and with room the next start completes.
+  ASSERT_EQ(::mount("tmpfs", data.c_str(), "tmpfs", MS_REMOUNT, "size=4m"), 0) << std::strerror(errno);
+  auto saved = SavedResConfig();
+  ASSERT_TRUE(saved);
+  size_t kept = DownloadedFiles().size();
+  server->ClearLog();
+  ASSERT_TRUE(RunUpdate());
+  EXPECT_TRUE(sequence->finished) << (sequence->errors.empty() ? "" : sequence->errors[0]);
+  EXPECT_EQ(ResRequests(), size_t(kFiles) - kept);
+  EXPECT_EQ(SavedResConfig()->Version, 2);
+}
+
+}  // namespace
+}  // namespace tessera::update_test
