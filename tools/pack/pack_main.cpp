@@ -5,8 +5,10 @@
 #include <functional>
 #include <vector>
 
+#include "tools/pack/bundle_commands.h"
 #include "tools/pack/cdn_commands.h"
 #include "tools/pack/data_commands.h"
+#include "tools/pack/package_commands.h"
 #include "tools/pack/resconfig_commands.h"
 #include "tools/pack/script_commands.h"
 
@@ -21,6 +23,8 @@ int PackMain(int argc, const char* const* argv, Console console) {
   AddDataCommands(app, run);
   AddResConfigCommands(app, run);
   AddCdnCommands(app, run);
+  AddBundleCommands(app, run);
+  AddPackageCommands(app, run);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
