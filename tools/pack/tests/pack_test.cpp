@@ -10,6 +10,7 @@
 #include "io/tests/io_test_support.h"
 #include "tools/pack/data_commands.h"
 #include "tools/pack/pack_main.h"
+#include "tools/pack/tests/pack_runner.h"
 
 namespace tessera::pack {
 namespace {
@@ -19,18 +20,8 @@ using tessera::testing::Bytes;
 
 class PackTest : public ::testing::Test {
  protected:
-  struct Result {
-    int code;
-    std::string out, err;
-  };
-  Result Pack(std::vector<std::string> args) {
-    args.insert(args.begin(), "tessera-pack");
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    int code = PackMain(int(argv.size()), argv.data(), Console{out, err, false});
-    return {code, out.str(), err.str()};
-  }
+  using Result = testing::PackRun;
+  Result Pack(std::vector<std::string> args) { return testing::RunPack(std::move(args)); }
   std::string P(const std::string& name) const { return (dir / name).string(); }
   void Scripts(const std::string& folder, const std::string& loginText) {
     WriteFileBytes(dir / folder / "main.lua", Bytes("return {}"));
