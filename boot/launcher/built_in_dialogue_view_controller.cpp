@@ -1,0 +1,172 @@
+#include "boot/launcher/built_in_dialogue_view_controller.h"
+
+#include "boot/launcher/launcher_ui.h"
+#include "engine/engine.h"
+#include "engine/scene/scene_object.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_collider.h"
+#include "engine/ui/ui_label.h"
+#include "engine/ui/ui_panel.h"
+
+namespace tessera {
+namespace {
+
+struct DialogState {
+  engine::Ref<BuiltInDialogueViewController> instance;
+  std::optional<BuiltInDialogueViewController::Answer> autoAnswer;
+};
+
+DialogState& State() {
+  static DialogState state;
+  static bool hooked = false;
+  if (!hooked) {
+    hooked = true;
+    engine::Engine::AddResetHook("BuiltInDialogueViewController", [] { State() = {}; });
+  }
+  return state;
+}
+
+constexpr std::string_view kInfoLabel = "SimpleWin/simple_InfoLabel";
+constexpr std::string_view kOkButton = "SimpleWin/simple_OKButton";
+constexpr std::string_view kOkLabel = "SimpleWin/simple_OKButton/simple_OKLabel";
+constexpr std::string_view kCancelButton = "SimpleWin/simple_CancelButton";
+constexpr std::string_view kCancelLabel = "SimpleWin/simple_CancelButton/simple_CancelLabel";
+
+engine::SceneObject* LabelledButton(const char* name, const char* labelName, engine::SceneObject* parent, float x) {
+  auto* button = engine::SceneObject::Create(name, parent);
+  button->transform().set_localPosition({x, -48, 0});
+  button->AddComponent<engine::UIWidget>()->SetDimensions(160, 56);
+  button->AddComponent<engine::UICollider>();
+  button->AddComponent<engine::UIButton>();
+  engine::SceneObject::Create(labelName, button)->AddComponent<engine::UILabel>();
+  return button;
+}
+
+// The dialog's tree when the package lacks its template: the same children,
+// plainly laid out, so the launch still asks its questions.
+engine::SceneObject* BuildPlainDialog() {
+  auto* view = engine::SceneObject::Create("BuiltInDialogueView", LauncherUI::Root());
+  view->AddComponent<engine::UIPanel>()->set_depth(100);
+  auto* win = engine::SceneObject::Create("SimpleWin", view);
+  auto* info = engine::SceneObject::Create("simple_InfoLabel", win);
+  info->transform().set_localPosition({0, 40, 0});
+  info->AddComponent<engine::UILabel>()->SetDimensions(520, 120);
+  LabelledButton("simple_OKButton", "simple_OKLabel", win, -120);
+  LabelledButton("simple_CancelButton", "simple_CancelLabel", win, 120);
+  return view;
+}
+
+std::string Buttons(const std::string& ok, const std::string& cancel, bool hasCancel) {
+  return "[" + ok + "]" + (hasCancel ? " [" + cancel + "]" : "");
+}
+
+}  // namespace
+
+BuiltInDialogueViewController* BuiltInDialogueViewController::Instance() { return State().instance.get(); }
+
+void BuiltInDialogueViewController::SetAutoAnswer(std::optional<Answer> answer) { State().autoAnswer = answer; }
+std::optional<BuiltInDialogueViewController::Answer> BuiltInDialogueViewController::autoAnswer() {
+  return State().autoAnswer;
+}
+
+int BuiltInDialogueViewController::ButtonSpacing(size_t chars) {
+  if (chars <= 2) return 12;
+  if (chars == 3) return 6;
+  return 1;
+}
+
+BuiltInDialogueViewController* BuiltInDialogueViewController::OpenView(const std::string& msg, Handler okHandler,
+                                                                       Handler cancelHandler, DialogPivot pivot,
+                                                                       const std::string& okLabelStr,
+                                                                       const std::string& cancelLblStr) {
+  auto* dialog = Instance();
+  if (!dialog) {
+    engine::SceneObject* view = LauncherUI::Instantiate(BuiltInDialogueViewPath);
+    if (!view) view = BuildPlainDialog();
+    dialog = view->AddComponent<BuiltInDialogueViewController>();
+    dialog->Bind();
+    State().instance = dialog;
+  }
+  dialog->Show(msg, std::move(okHandler), std::move(cancelHandler), pivot, okLabelStr, cancelLblStr);
+  return dialog;
+}
+
+void BuiltInDialogueViewController::Bind() {
+  engine::SceneObject* view = sceneObject();
+  infoLabel_ = LauncherUI::Label(view, kInfoLabel);
+  okText_ = LauncherUI::Label(view, kOkLabel);
+  cancelText_ = LauncherUI::Label(view, kCancelLabel);
+  okButton_ = LauncherUI::Button(view, kOkButton);
+  cancelButton_ = LauncherUI::Button(view, kCancelButton);
+  if (okButton_) {
+    okPosition_ = okButton_->sceneObject()->transform().localPosition();
+    okButton_->onClick.Add(this, [this] { OnButton(Answer::First); });
+  }
+  if (cancelButton_) cancelButton_->onClick.Add(this, [this] { OnButton(Answer::Second); });
+}
+
+void BuiltInDialogueViewController::Show(const std::string& msg, Handler okHandler, Handler cancelHandler,
+                                         DialogPivot pivot, const std::string& okLabelStr,
+                                         const std::string& cancelLblStr) {
+  message_ = msg;
+  okLabel_ = okLabelStr;
+  cancelLabel_ = cancelLblStr;
+  pivot_ = pivot;
+  _okHandler = std::move(okHandler);
+  _cancelHandler = std::move(cancelHandler);
+  if (infoLabel_) {
+    infoLabel_->set_pivot(static_cast<engine::UIWidget::Pivot>(static_cast<int>(pivot)));
+    infoLabel_->set_alignment(pivot == DialogPivot::Left ? engine::TextAlignment::Left : engine::TextAlignment::Center);
+    infoLabel_->set_text(msg);
+  }
+  if (okText_) {
+    okText_->set_text(okLabelStr);
+    okText_->set_spacingX(ButtonSpacing(LauncherUI::CharCount(okLabelStr)));
+  }
+  if (cancelText_) {
+    cancelText_->set_text(cancelLblStr);
+    cancelText_->set_spacingX(ButtonSpacing(LauncherUI::CharCount(cancelLblStr)));
+  }
+  if (cancelButton_) cancelButton_->sceneObject()->SetActive(hasCancel());
+  if (okButton_) {
+    okButton_->sceneObject()->transform().set_localPosition(hasCancel() ? okPosition_ : SINGLE_BUTTON_POSITION);
+  }
+  LauncherUI::Note("BuiltInDialogue: " + msg + " " + Buttons(okLabel_, cancelLabel_, hasCancel()));
+  answerPending_ = State().autoAnswer.has_value();
+}
+
+void BuiltInDialogueViewController::Update() {
+  if (!answerPending_ || closing_) return;
+  answerPending_ = false;
+  Answer answer = State().autoAnswer.value_or(Answer::First);
+  if (answer == Answer::Second && !hasCancel()) answer = Answer::First;
+  Press(answer);
+}
+
+void BuiltInDialogueViewController::Press(Answer button) {
+  if (closing_) return;
+  if (button == Answer::Second && !hasCancel()) return;
+  engine::UIButton* target = button == Answer::First ? okButton_ : cancelButton_;
+  // Through the button, as a click would go; a view without one answers directly.
+  if (target && target->isEnabled()) {
+    target->OnClick();
+  } else {
+    OnButton(button);
+  }
+}
+
+void BuiltInDialogueViewController::OnButton(Answer button) {
+  if (closing_) return;
+  closing_ = true;
+  Handler handler = button == Answer::First ? std::move(_okHandler) : std::move(_cancelHandler);
+  LauncherUI::Note("BuiltInDialogue answer: [" + (button == Answer::First ? okLabel_ : cancelLabel_) + "]");
+  if (State().instance.get() == this) State().instance.reset();
+  engine::SceneObject::Destroy(sceneObject());
+  if (handler) handler();
+}
+
+void BuiltInDialogueViewController::OnDestroy() {
+  if (State().instance.get() == this) State().instance.reset();
+}
+
+}  // namespace tessera

@@ -1,0 +1,402 @@
+#include "boot/launcher/game_launcher.h"
+
+#include <fmt/format.h>
+#include <rapidjson/document.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "assets/asset_manager.h"
+#include "boot/launcher/built_in_dialogue_view_controller.h"
+#include "boot/launcher/game_launcher_view_controller.h"
+#include "boot/launcher/launcher_update_host.h"
+#include "boot/launcher/update_setting_view_controller.h"
+#include "boot/logging/game_debug.h"
+#include "boot/lua_host/lua_main.h"
+#include "engine/bundle/scene_template.h"
+#include "engine/engine.h"
+#include "engine/render/screen.h"
+#include "engine/scene/scene_object.h"
+#include "io/http/http_controller.h"
+#include "platform/cloud/upload_data_manager.h"
+#include "platform/media/crash_report_setup.h"
+#include "platform/media/talking_data.h"
+#include "platform/media/xinge_sdk.h"
+#include "platform/platform_api.h"
+#include "platform/sp_sdk.h"
+#include "ui/lan_manager.h"
+#include "update/engine/asset_update.h"
+#include "update/game_res_path.h"
+#include "update/game_setting.h"
+#include "update/game_version.h"
+
+namespace fs = std::filesystem;
+
+namespace tessera {
+namespace {
+
+struct LauncherState {
+  engine::Ref<GameLauncher> instance;
+  bool errorShown = false;
+  bool handedOver = false;
+  std::string handOverError;
+};
+
+LauncherState& State() {
+  static LauncherState state;
+  static bool hooked = false;
+  if (!hooked) {
+    hooked = true;
+    engine::Engine::AddResetHook("GameLauncher", [] {
+      State() = {};
+      GameLauncher::isTestVersionConfig = false;
+      GameLauncher::isTestHttpRoot = false;
+      GameLauncher::andriodUpdateInfo.reset();
+    });
+  }
+  return state;
+}
+
+engine::Application& App() { return engine::Engine::Current().application(); }
+
+void Quit() { App().Quit(); }
+
+void Dialog(const std::string& msg, std::function<void()> ok, std::function<void()> cancel, DialogPivot pivot,
+            const std::string& okLabel, const std::string& cancelLabel = {}) {
+  BuiltInDialogueViewController::OpenView(msg, std::move(ok), std::move(cancel), pivot, okLabel, cancelLabel);
+}
+
+// The build settings' Ed25519 key for the update documents ("manifestPublicKey",
+// Base64 of 32 bytes); nullopt without one. A key that does not parse is an
+// error: the update must not silently run unchecked.
+std::optional<ManifestSignature::PublicKey> ManifestKey(std::string& error) {
+  auto text = GameSetting::LoadGameSettingText();
+  if (!text) return std::nullopt;
+  rapidjson::Document doc;
+  doc.Parse(text->data(), text->size());
+  if (doc.HasParseError() || !doc.IsObject()) return std::nullopt;
+  auto member = doc.FindMember("manifestPublicKey");
+  if (member == doc.MemberEnd() || member->value.IsNull()) return std::nullopt;
+  if (!member->value.IsString()) {
+    error = "manifestPublicKey is not a text";
+    return std::nullopt;
+  }
+  std::string_view base64(member->value.GetString(), member->value.GetStringLength());
+  if (base64.empty()) return std::nullopt;
+  std::string why;
+  auto key = ManifestSignature::ParsePublicKey(base64, &why);
+  if (!key) error = "manifestPublicKey is not a valid Ed25519 public key: " + why;
+  return key;
+}
+
+}  // namespace
+
+GameLauncher* GameLauncher::Instance() { return State().instance.get(); }
+bool GameLauncher::errorShown() { return State().errorShown; }
+bool GameLauncher::handedOver() { return State().handedOver; }
+const std::string& GameLauncher::handOverError() { return State().handOverError; }
+
+std::string GameLauncher::Lan(std::string_view text) { return LanManager::GetStringLan(text); }
+
+void GameLauncher::Step(std::string_view step, std::string_view category) { TalkingData::OnEventStep(category, step); }
+
+void GameLauncher::ShowTips(const std::string& text) { GameLauncherViewController::ShowTips(text); }
+
+void GameLauncher::ShowError(const std::string& msg) {
+  if (msg.empty()) {
+    Quit();
+    return;
+  }
+  State().errorShown = true;
+  Dialog(Lan(msg), [] { Quit(); }, {}, DialogPivot::Center, "确定");
+}
+
+void GameLauncher::RestartGame() {
+  if (App().platform() == engine::RuntimePlatform::Android) {
+    Dialog(Lan("检查到更新，点击确认后片刻重新启动"), [] { PlatformAPI::RestartGame(); }, {}, DialogPivot::Center,
+           "确定");
+  } else {
+    PlatformAPI::RestartGame();
+  }
+}
+
+// ------------------------------------------------------------------ start-up
+
+void GameLauncher::Awake() { State().instance = this; }
+
+void GameLauncher::Start() {
+  SPSDK::EngineInitFinish();
+  SetupServices();
+}
+
+void GameLauncher::SetupServices() {
+  if (App().platform() == engine::RuntimePlatform::WindowsPlayer) {
+    engine::Screen::SetResolution(1334, 750);  // windowed, not full screen
+  }
+  engine::Screen::set_sleepTimeout(-1);
+  LanManager::Init();
+  GameSetting::Setup();
+  GameDebug::Init(GameSetting::ShowUpdateLog);
+  PlatformAPI::Setup();
+  HttpController::Instance().Setup();
+
+  UploadDataManager::CreateInstance();
+  AssetManager::CreateInstance();
+  update_ = AssetUpdate::CreateInstance();
+  update_->SetLogHanlder([](const std::string& text) { ShowTips(text); },
+                         [](const std::string& text) { ShowError(text); });
+  update_->SetHost(MakeLauncherUpdateHost());
+  std::string keyError;
+  UpdateSettings settings;
+  settings.manifestPublicKey = ManifestKey(keyError);
+  update_->SetSettings(settings);
+  if (auto* assets = AssetManager::Instance()) assets->SetUpdateLink(update_);
+
+  CrashReportSetup::Start();
+  XinGeSdk::Setup();
+  XinGeSdk::EnableDebug(true);
+  TalkingData::Setup();
+  Step("InitGameUpdateSetting 1");
+  if (!keyError.empty()) {
+    GameDebug::LogError(keyError);
+    ShowError(keyError);
+    return;
+  }
+  StartRoutine(LoadingRoutine());
+}
+
+engine::Routine GameLauncher::LoadingRoutine() {
+  GameLauncherViewController::OpenView("");
+  if (LanManager::GetLan() == "cn") {
+    GameLauncherViewController::ShowSplash();
+    co_await engine::WaitSeconds{1};
+  }
+  GameLauncherViewController::ShowLoadingBg();
+  Step("ShowLoading");
+  ShowTips(Lan("初始化游戏"));
+  co_await engine::NextFrame{};
+  CheckNetwork();
+}
+
+void GameLauncher::CheckNetwork() {
+  if (App().isMobilePlatform() && PlatformAPI::getNetworkType() == PlatformAPI::NET_STATE_NONE) {
+    Dialog(Lan("当前不存在网络连接，请连接网络重试"), [this] { CheckNetwork(); }, {}, DialogPivot::Left,
+           Lan("重新连接"));
+    return;
+  }
+  fs::path file = fs::path(GameResPath::persistentDataPath()) / std::string(andriodUpdateFileName);
+  std::error_code ec;
+  bool loaded = false;
+  if (fs::exists(file, ec)) {
+    auto read = AndriodUpdateInfo::ReadFile(file);
+    if (read) {
+      andriodUpdateInfo = std::move(read.value());
+      loaded = true;
+    } else {
+      GameDebug::LogError("LoadAndriodUpdateInfo: " + read.error());
+    }
+  }
+  GameDebug::Log(std::string("LoadAndriodUpdateInfo :") + (loaded ? "True" : "False"));
+  if (loaded) update_->andriodUpdateInfo = andriodUpdateInfo;
+  SwitchLoadMode();
+}
+
+void GameLauncher::SwitchLoadMode() {
+  auto* assets = AssetManager::Instance();
+  if (!assets) return;
+  switch (assets->loadMode()) {
+    case ResLoadMode::AssetBundle:
+      update_->StartCheckOutGameRes([this](bool needRestart) { OnCheckOutGameRes(needRestart); });
+      break;
+  }
+}
+
+// ------------------------------------------------------------------ the update
+
+void GameLauncher::OnCheckOutGameRes(bool needRestart) {
+  const VersionConfig* local = update_->LocalVersionConfig();
+  localVersionText_ = local ? local->ResVersion() : "null";
+  if (auto* upload = UploadDataManager::Instance()) upload->StartGameUpload(localVersionText_);
+  if (needRestart) {
+    RestartGame();
+    return;
+  }
+  update_->UpdateGameVersion();
+  ShowVersionLine();
+  switch (GameSetting::updateMode) {
+    case UpdateMode::NoUpdate: StartLoadPackageGameConfig(); break;
+    case UpdateMode::TestUpdate: ShowTestScreen(); break;
+    case UpdateMode::Update: LoadStaticConfig(); break;
+  }
+}
+
+void GameLauncher::ShowVersionLine() {
+  GameLauncherViewController::ShowVersion(GameVersion::PackageFullVersion(), GameVersion::packageSvnVersion(),
+                                          GameVersion::FullVersion(), GameVersion::svnVersion);
+}
+
+void GameLauncher::ShowTestScreen() {
+  UpdateSettingViewController::OpenView([this](UpdateSettingMode mode) {
+    switch (mode) {
+      case UpdateSettingMode::SKIP_UPDATE: StartLoadPackageGameConfig(); return;
+      case UpdateSettingMode::DEV_TEST: isTestVersionConfig = true; isTestHttpRoot = true; break;
+      case UpdateSettingMode::OFFICIAL_TEST: isTestVersionConfig = true; isTestHttpRoot = false; break;
+      case UpdateSettingMode::OFFICIAL: isTestVersionConfig = false; isTestHttpRoot = false; break;
+    }
+    LoadStaticConfig();
+  });
+}
+
+std::string GameLauncher::RemoteVersionText() const {
+  const VersionConfig* remote = update_->versionConfig();
+  return remote ? remote->ResVersion() : "null";
+}
+
+void GameLauncher::LoadStaticConfig() {
+  ShowTips(Lan("加载游戏配置信息"));
+  Step("LoadStaticConfig 2");
+  update_->LoadStaticConfig(
+      isTestHttpRoot,
+      [this] {
+        if (update_->CheckBlackListUpdate()) {
+          std::string remote = RemoteVersionText();
+          if (localVersionText_ != remote) {
+            if (auto* upload = UploadDataManager::Instance()) upload->StartUpdateUpload(localVersionText_, remote);
+          }
+          FetchVersionConfig();
+        } else {
+          GameDebug::Log("更新黑名单中, 跳过更新");
+          StartLoadPackageGameConfig();
+        }
+      },
+      [this](const std::string& error) {
+        Dialog(Lan(error), [this] { LoadStaticConfig(); }, [] { Quit(); }, DialogPivot::Left, Lan("重试"),
+               Lan("退出"));
+      });
+}
+
+void GameLauncher::FetchVersionConfig() {
+  Step("StartUpdateAsset 3");
+  update_->FetchVersionConfig(isTestVersionConfig, [this] { CheckClientUpdate(); });
+}
+
+void GameLauncher::CheckClientUpdate() {
+  GameDebug::Log("检查客户端整包更新");
+  Step("CheckClientUpdate 6");
+  const VersionConfig* remote = update_->versionConfig();
+  if (!remote) {
+    Dialog(Lan("获取版本信息失败"), [this] { FetchVersionConfig(); }, {}, DialogPivot::Center, "确定");
+    return;
+  }
+  GameDebug::Log(fmt::format("RemoteFrameworkVersion={0} LocalFrameworkVersion={1}", remote->frameworkVer,
+                             GameVersion::frameworkVersion));
+  if (GameVersion::frameworkVersion >= remote->frameworkVer) {
+    UpdateCodeAndRes();
+    return;
+  }
+  std::string helpUrl = remote->helpUrl;
+  if (remote->forceUpdate) {
+    if (helpUrl.empty()) {
+      Dialog(Lan("游戏提供了新版本，要更新才能进入游戏"), [this] { CheckClientUpdate(); }, {}, DialogPivot::Center,
+             "确定");
+    } else {
+      Dialog(
+          Lan("游戏提供了新版本，需要更新才可进入游戏"),
+          [this, helpUrl] {
+            App().OpenURL(helpUrl);
+            CheckClientUpdate();
+          },
+          {}, DialogPivot::Center, "确定");
+    }
+    return;
+  }
+  Dialog(
+      Lan("游戏提供了新版本，现在就要更新吗？"),
+      [this, helpUrl] {
+        App().OpenURL(helpUrl);
+        CheckClientUpdate();
+      },
+      [this] { UpdateCodeAndRes(); }, DialogPivot::Left, Lan("现在更新"), Lan("下次更新"));
+}
+
+void GameLauncher::UpdateCodeAndRes() {
+  auto resources = [this] {
+    update_->UpdateGameRes([this] {
+      update_->UpdateScript([this] { update_->ValidateScript([this] { OnUpdateAssetFinish(); }); });
+    });
+  };
+  if (andriodUpdateInfo) {
+    resources();
+  } else if (update_->ValidateDllVersion(resources)) {
+    resources();
+  }
+}
+
+void GameLauncher::StartLoadPackageGameConfig() {
+  update_->StartLoadPackageGameConfig([this] { OnUpdateAssetFinish(); });
+}
+
+// ------------------------------------------------------------------ common assets and hand-over
+
+void GameLauncher::OnUpdateAssetFinish() {
+  Step("OnUpdateAssetFinish 11");
+  update_->UpdateGameVersion();
+  if (App().isMobilePlatform()) {
+    GameDebug::Log("PhoneFreeMemory : " + std::to_string(PlatformAPI::getFreeMemory() / 1024));
+  }
+  fs::path marker = GameResPath::DataFile(GameResPath::FIRSTRUN_FILE);
+  std::error_code ec;
+  if (fs::exists(marker, ec)) {
+    ShowTips(Lan("加载公共资源"));
+  } else {
+    ShowTips(Lan("首次加载游戏可能需要等待较长时间（本过程不消耗流量）"));
+    std::ofstream created(marker, std::ios::binary);
+    if (!created) GameDebug::LogError("cannot create " + marker.string());
+  }
+  std::string remote = RemoteVersionText();
+  if (localVersionText_ != remote) {
+    if (auto* upload = UploadDataManager::Instance()) upload->EndUpdateUpload(localVersionText_, remote);
+  }
+  Step("LoadCommonAsset 12");
+  if (auto* assets = AssetManager::Instance()) assets->LoadCommonAsset([this] { HandOver(); });
+}
+
+void GameLauncher::HandOver() {
+  Step("OnLoadCommonAssetFinish 13");
+  std::string path = std::string(GameRootTemplate) + std::string(engine::SCENE_TEMPLATE_EXTENSION);
+  engine::SceneObject* root = nullptr;
+  if (auto* assets = AssetManager::Instance()) {
+    if (auto view = assets->LoadAsset<engine::SceneTemplate>(path)) root = view->Instantiate();
+    assets->UnloadAssetBundle(path, false);
+  }
+  if (!root) {
+    // Without the game's interface root the scripts still start, on an empty root.
+    GameDebug::LogError("the interface root " + path + " cannot be loaded; GameRoot starts empty");
+    root = engine::SceneObject::Create(std::string(GameRootName));
+  }
+  root->set_name(std::string(GameRootName));
+  root->DontDestroyOnLoad();
+  auto* host = dynamic_cast<LuaMain*>(root->AddComponent("LuaMain"));
+  if (!host) {
+    State().handOverError = "LuaMain is not registered";
+  } else if (!host->startError().empty()) {
+    State().handOverError = host->startError();
+  } else {
+    State().handedOver = true;
+  }
+  if (!State().handOverError.empty()) GameDebug::LogError("the Lua host cannot start: " + State().handOverError);
+}
+
+// ------------------------------------------------------------------ every frame
+
+void GameLauncher::Update() {
+  if (!engine::Engine::Current().input().GetKeyDown(engine::KeyCode::Escape)) return;
+  Dialog(Lan("退出游戏"), [] { Quit(); }, [] { GameDebug::Log("Cancel ExitGame"); }, DialogPivot::Center, "确定",
+         "取消");
+}
+
+void GameLauncher::OnDestroy() {
+  if (!State().instance || State().instance.get() == this) State().instance.reset();
+}
+
+}  // namespace tessera

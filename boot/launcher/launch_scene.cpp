@@ -1,0 +1,31 @@
+#include "boot/launcher/launch_scene.h"
+
+#include "boot/launcher/built_in_dialogue_view_controller.h"
+#include "boot/launcher/game_launcher.h"
+#include "boot/launcher/game_launcher_view_controller.h"
+#include "boot/launcher/update_setting_view_controller.h"
+#include "engine/engine.h"
+#include "engine/ui/ui_camera.h"
+#include "engine/ui/ui_root.h"
+#include "engine/ui/ui_toolkit.h"
+
+namespace tessera {
+
+void LaunchScene::Register(engine::Engine& engine) {
+  engine::RegisterUIComponents(engine);
+  auto& registry = engine.components();
+  registry.Register<GameLauncher>("GameLauncher");
+  registry.Register<GameLauncherViewController>("GameLauncherViewController");
+  registry.Register<BuiltInDialogueViewController>("BuiltInDialogueViewController");
+  registry.Register<UpdateSettingViewController>("UpdateSettingViewController");
+  engine.RegisterScene(std::string(kName), Build);
+}
+
+void LaunchScene::Build(engine::Engine&) {
+  auto* ui = engine::SceneObject::Create("UIRoot");
+  ui->AddComponent<engine::UIRoot>();
+  ui->AddComponent<engine::UICamera>();
+  engine::SceneObject::Create("GameLauncher")->AddComponent<GameLauncher>();
+}
+
+}  // namespace tessera

@@ -1,0 +1,60 @@
+#include "boot/launcher/launcher_ui.h"
+
+#include "boot/logging/game_debug.h"
+#include "engine/bundle/resources.h"
+#include "engine/bundle/scene_template.h"
+#include "engine/log/engine_log.h"
+#include "engine/scene/scene_object.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_camera.h"
+#include "engine/ui/ui_collider.h"
+#include "engine/ui/ui_label.h"
+#include "engine/ui/ui_root.h"
+
+namespace tessera {
+
+engine::SceneObject* LauncherUI::Root() {
+  if (auto* camera = engine::UICamera::eventHandler()) return camera->sceneObject();
+  for (auto* camera : engine::UICamera::list()) {
+    if (camera && camera->sceneObject()) return camera->sceneObject();
+  }
+  auto* root = engine::SceneObject::Create("UIRoot");
+  root->AddComponent<engine::UIRoot>();
+  root->AddComponent<engine::UICamera>();
+  return root;
+}
+
+engine::SceneObject* LauncherUI::Instantiate(std::string_view path) {
+  auto asset = engine::Resources::Load(path, engine::ObjectType::Of<engine::SceneTemplate>());
+  auto view = std::dynamic_pointer_cast<engine::SceneTemplate>(asset);
+  if (!view) {
+    GameDebug::LogError("built-in view missing from the package: " + std::string(path));
+    return nullptr;
+  }
+  return view->Instantiate(Root());
+}
+
+engine::UILabel* LauncherUI::Label(engine::SceneObject* root, std::string_view path) {
+  auto* child = root ? root->FindChild(path) : nullptr;
+  return child ? child->GetComponent<engine::UILabel>() : nullptr;
+}
+
+engine::UIButton* LauncherUI::Button(engine::SceneObject* root, std::string_view path) {
+  auto* child = root ? root->FindChild(path) : nullptr;
+  if (!child) return nullptr;
+  if (auto* button = child->GetComponent<engine::UIButton>()) return button;
+  if (!child->GetComponent<engine::UICollider>()) child->AddComponent<engine::UICollider>();
+  return child->AddComponent<engine::UIButton>();
+}
+
+size_t LauncherUI::CharCount(std::string_view text) {
+  size_t count = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+void LauncherUI::Note(const std::string& line) { engine::EngineLog::Log(line); }
+
+}  // namespace tessera

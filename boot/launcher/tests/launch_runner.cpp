@@ -1,0 +1,57 @@
+#include "boot/launcher/tests/launch_runner.h"
+
+#include "boot/framework_components.h"
+#include "boot/launcher/launch_scene.h"
+#include "platform/media/sdk_calls.h"
+
+namespace tessera::testing {
+
+LaunchRunner::LaunchRunner(const std::string& dataFolder, const std::string& packageFolder) {
+  hook_ = engine::EngineLog::AddHook(
+      [this](std::string_view message, std::string_view, engine::LogKind) { log.emplace_back(message); });
+  engine = std::make_unique<engine::Engine>(engine::EngineConfig{.dataFolder = dataFolder, .packageFolder = packageFolder});
+  RegisterFrameworkComponents(engine->components());
+  LaunchScene::Register(*engine);
+  engine->LoadScene(LaunchScene::kName);
+}
+
+LaunchRunner::~LaunchRunner() {
+  engine.reset();
+  engine::EngineLog::RemoveHook(hook_);
+}
+
+bool LaunchRunner::RunUntil(const std::function<bool()>& done, int maxFrames, float dt) {
+  for (int i = 0; i < maxFrames; ++i) {
+    if (done()) return true;
+    if (engine->application().quitRequested()) return false;
+    engine->Step(dt);
+  }
+  return done();
+}
+
+void LaunchRunner::Frames(int count, float dt) {
+  for (int i = 0; i < count && !engine->application().quitRequested(); ++i) engine->Step(dt);
+}
+
+bool LaunchRunner::Logged(const std::string& text) const {
+  for (const auto& line : log) {
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> LaunchRunner::Steps() const {
+  const std::string prefix = "TalkingData.OnEvent(";
+  std::vector<std::string> steps;
+  for (const auto& call : SdkCalls::All()) {
+    if (call.rfind(prefix, 0) != 0) continue;
+    auto comma = call.find(", {step=");
+    if (comma == std::string::npos) continue;
+    std::string category = call.substr(prefix.size(), comma - prefix.size());
+    std::string step = call.substr(comma + 8, call.size() - comma - 8 - 2);
+    steps.push_back(category + "/" + step);
+  }
+  return steps;
+}
+
+}  // namespace tessera::testing
