@@ -28,38 +28,42 @@ Side Begin(std::string_view what) {
   return AndroidAPI::IsAndroid() ? Side::Android : Side::None;
 }
 
+// The call as the SDK side received it; the desktop records what it was asked.
 void Note(Side side, std::string call) {
-  SdkCalls::Record(std::string(side == Side::Ios ? "XinGeIOSSdk." : "XinGeAndroidSdk.") + std::move(call));
+  const char* prefix = side == Side::Ios ? "XinGeIOSSdk." : side == Side::Android ? "XinGeAndroidSdk." : "XinGeSdk.";
+  SdkCalls::Record(prefix + std::move(call));
 }
+
+const char* SetOrUnset(const std::string& credential) { return credential.empty() ? "unset" : "set"; }
 
 }  // namespace
 
 void XinGeSdk::Setup() {
   Side side = Begin("Setup");
-  if (side == Side::None) return;
+  if (side == Side::None) return Note(side, "Setup()");
   const PushSettings& push = MediaSettings::Push();
-  if (side == Side::Ios) return Note(side, "Setup(accessId=" + push.iosAccessId + ")");
+  if (side == Side::Ios) return Note(side, std::string("Setup(accessId=") + SetOrUnset(push.iosAccessId) + ")");
   Plugin() = AndroidAPI::GetJavaClass(XinGeAndroidSdk);
   AndroidAPI::CallStatic(Plugin(), "Setup", {push.androidAccessId, push.androidAccessKey});
-  Note(side, "Setup(accessId=" + push.androidAccessId + ")");
+  Note(side, std::string("Setup(accessId=") + SetOrUnset(push.androidAccessId) + ")");
 }
 
 void XinGeSdk::EnableDebug(bool enabled) {
   Side side = Begin("EnableDebug");
   if (side == Side::Android) AndroidAPI::CallStatic(Plugin(), "enableDebug", {enabled});
-  if (side != Side::None) Note(side, std::string("enableDebug(") + (enabled ? "true" : "false") + ")");
+  Note(side, std::string("enableDebug(") + (enabled ? "true" : "false") + ")");
 }
 
 void XinGeSdk::Register() {
   Side side = Begin("Register");
   if (side == Side::Android) AndroidAPI::CallStatic(Plugin(), "RegisterPush");
-  if (side != Side::None) Note(side, "RegisterPush()");
+  Note(side, "RegisterPush()");
 }
 
 std::string XinGeSdk::RegisterWithAccount(std::string_view account) {
   Side side = Begin("RegisterWithAccount");
-  if (side == Side::None) return "null";
   Note(side, "RegisterPushWithAccount(" + std::string(account) + ")");
+  if (side == Side::None) return "null";
   if (side == Side::Ios) return "";
   return AndroidAPI::CallStaticString(Plugin(), "RegisterPushWithAccount", {std::string(account)}).value_or("null");
 }
@@ -67,13 +71,13 @@ std::string XinGeSdk::RegisterWithAccount(std::string_view account) {
 void XinGeSdk::SetTag(std::string_view tag) {
   Side side = Begin("SetTag " + std::string(tag));
   if (side == Side::Android) AndroidAPI::CallStatic(Plugin(), "SetTag", {std::string(tag)});
-  if (side != Side::None) Note(side, "SetTag(" + std::string(tag) + ")");
+  Note(side, "SetTag(" + std::string(tag) + ")");
 }
 
 void XinGeSdk::DeleteTag(std::string_view tag) {
   Side side = Begin("DeleteTag " + std::string(tag));
   if (side == Side::Android) AndroidAPI::CallStatic(Plugin(), "DeleteTag", {std::string(tag)});
-  if (side != Side::None) Note(side, "DeleteTag(" + std::string(tag) + ")");
+  Note(side, "DeleteTag(" + std::string(tag) + ")");
 }
 
 }  // namespace tessera

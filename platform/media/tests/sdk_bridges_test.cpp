@@ -40,6 +40,8 @@ TEST(SdkBridgesTest, LaunchOrderAndAnalyticsOnTheDesktop) {
   TalkingData::SetGender(1);
   TalkingData::Dispose();
   EXPECT_EQ(SdkCalls::All(), (Calls{"Crasheye.Init(appKey=set, channel=sub7)",
+                                    "XinGeSdk.Setup()",
+                                    "XinGeSdk.enableDebug(true)",
                                     "TalkingData.Init(appId=set, channel=sub7)",
                                     "TalkingData.OnEvent(GameLauncher, {step=ShowLoading})",
                                     "TalkingData.SetAccount(player-1)",
@@ -57,6 +59,7 @@ TEST(SdkBridgesTest, LaunchOrderAndAnalyticsOnTheDesktop) {
   EXPECT_TRUE(log.Has("XinGeSdk:RegisterWithAccount"));
   XinGeSdk::SetTag("vip");
   EXPECT_TRUE(log.Has("XinGeSdk:SetTag vip"));
+  EXPECT_EQ(SdkCalls::All().back(), "XinGeSdk.SetTag(vip)");
   EXPECT_EQ(log.Errors(), 0u);
 }
 
@@ -90,7 +93,13 @@ TEST(SdkBridgesTest, PushOnAndroidGoesThroughThePlugin) {
   XinGeSdk::DeleteTag("old");
   EXPECT_EQ(plugin, (Calls{"Setup 2100000000 A1B2C3D4E5F6", "enableDebug false", "RegisterPushWithAccount acc",
                            "DeleteTag old"}));
-  for (const auto& call : SdkCalls::All()) EXPECT_EQ(call.find("A1B2C3D4E5F6"), std::string::npos) << call;
+  // Credentials are recorded as present, never by value.
+  const auto& calls = SdkCalls::All();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "XinGeAndroidSdk.Setup(accessId=set)"), calls.end());
+  for (const auto& call : SdkCalls::All()) {
+    EXPECT_EQ(call.find("A1B2C3D4E5F6"), std::string::npos) << call;
+    EXPECT_EQ(call.find("2100000000"), std::string::npos) << call;
+  }
 }
 
 TEST(SdkBridgesTest, WeChatResultsReachTheShareCallback) {
