@@ -192,7 +192,11 @@ engine::Routine FileHelper::ReadFileAsyncByRoutine(fs::path path, OnLoadFinish f
         done->store(true, std::memory_order_release);
       });
   if (!helper) co_return;  // the error was reported at once
-  while (!done->load(std::memory_order_acquire)) co_await engine::NextFrame{};
+  // The read may finish on its I/O thread before this line; the routine still
+  // ends on a frame, never inside the call that started it.
+  do {
+    co_await engine::NextFrame{};
+  } while (!done->load(std::memory_order_acquire));
 }
 
 std::shared_ptr<FileHelper> FileHelper::WriteFileAsync(const fs::path& path,
