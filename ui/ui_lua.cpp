@@ -9,6 +9,7 @@ void RegisterUiBindings(lua::LuaState& state) {
   RegisterGameEventHandler(state);
   RegisterUIEventHandler(state);
   RegisterHud(state);
+  RegisterInputBindings(state);
   RegisterUtilsExtra(state);
 }
 

@@ -14,6 +14,10 @@
 //   UILabelHUD        GenerateMesh; text, bitmapFont, trueTypeFont, alignment,
 //                     fontSize, effectStyle, effectColor, effectDistance,
 //                     markChange, _markChange, effectiveSpacingX/Y
+//   TouchGestureHandler  GetTouchCount, SetCallback, AddCamera, DelCamera,
+//                     Select, SelectMultiple (statics)
+//   HotkeyHandler     Instance; SetKeyDownCallback, SetKeyUpCallback, AddHotKey,
+//                     DelHotKey
 //   engine.Camera, UICamera, engine.UIFont, engine.TrueTypeFont (the few
 //                     members these take and return)
 //   Utils             SetGlobalEventHanlder(fn)
@@ -29,6 +33,7 @@ void RegisterGameEventHandler(lua::LuaState& state);
 void RegisterUIEventHandler(lua::LuaState& state);
 void RegisterToolkitClasses(lua::LuaState& state);
 void RegisterHud(lua::LuaState& state);
+void RegisterInputBindings(lua::LuaState& state);
 // The Utils functions of the interface (see utils_extra_lua.cpp).
 void RegisterUtilsExtra(lua::LuaState& state);
 

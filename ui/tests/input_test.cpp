@@ -1,0 +1,142 @@
+// Gestures, hotkeys, picking and the joystick from injected input, with a
+// real Lua state on the receiving end.
+
+#include "engine/render/camera.h"
+#include "engine/render/screen.h"
+#include "engine/runtimes/gesture/touch_gestures.h"
+#include "engine/ui/ui_collider.h"
+#include "engine/ui/ui_sprite.h"
+#include "ui/hotkey_handler.h"
+#include "ui/tests/ui_lua_test.h"
+#include "ui/touch_gesture_handler.h"
+#include "ui/touch_joystick.h"
+
+namespace tessera::testing {
+namespace {
+
+using engine::SceneObject;
+
+class InputTest : public UiLuaTest {
+ protected:
+  InputTest() {
+    TouchGestureHandler::Init();
+    Run("TouchGestureHandler.SetCallback(function(...) events[#events + 1] = journal(...) end)");
+  }
+  ~InputTest() override { TouchGestureHandler::Release(); }
+};
+
+TEST_F(InputTest, GesturesReachTheScriptWithTheirValues) {
+  auto& input = engine.input();
+  input.InjectTouchBegin(0, {100, 100});
+  Step();
+  input.InjectTouchBegin(1, {300, 100});  // a second finger during a touch sends no TouchDown
+  Step();
+  EXPECT_EQ(Eval("return TouchGestureHandler.GetTouchCount()"), "2");
+  input.InjectTouchMove(0, {80, 100});
+  input.InjectTouchMove(1, {320, 100});
+  Step();
+  input.InjectTouchEnd(1, {320, 100});
+  Step();
+  input.InjectTouchEnd(0, {80, 100});
+  Step();
+  // With two real fingers the positions are the engine's touches 0 and 1.
+  EXPECT_EQ(Events(), (Journal{"9", "1,(100,100)", "8,2,40", "2,(80,100)", "2,(80,100)"}));
+
+  // A failing callback is reported and forwarding goes on.
+  Run("TouchGestureHandler.SetCallback(function(t) if t == 9 then error('bad') end events[#events + 1] = t end)");
+  input.InjectTouchBegin(0, {10, 10});
+  Step();
+  for (int i = 0; i < 30; ++i) Step(0.02f);
+  input.InjectTouchMove(0, {60, 10});
+  Step();
+  input.InjectTouchEnd(0, {60, 10});
+  Step();
+  EXPECT_EQ(Events(), (Journal{"1", "4", "12", "3", "13", "2"}));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("bad"), std::string::npos);
+}
+
+TEST_F(InputTest, HotkeysReportTheFramesKeysInWatchOrder) {
+  HotkeyHandler::CreateInsatnce();
+  HotkeyHandler::CreateInsatnce();
+  auto* hotkeys = HotkeyHandler::Instance();
+  Run(R"(
+    local h = HotkeyHandler.Instance
+    h:SetKeyDownCallback(function(keys) events[#events + 1] = "down " .. table.concat(keys, " ") end)
+    h:SetKeyUpCallback(function(keys) events[#events + 1] = "up " .. table.concat(keys, " ") end)
+    h:AddHotKey(98) h:AddHotKey(97) h:AddHotKey(97) h:AddHotKey(99) h:DelHotKey(99)
+  )");
+  auto frame = [&] {
+    Step();
+    hotkeys->CallUpdate();
+  };
+  engine.input().InjectKeyDown(engine::KeyCode::A);
+  engine.input().InjectKeyDown(engine::KeyCode::B);
+  engine.input().InjectKeyDown(engine::KeyCode::C);
+  frame();  // the watched set changes at this step, before the keys are read
+  engine.input().InjectKeyUp(engine::KeyCode::A);
+  engine.input().InjectKeyUp(engine::KeyCode::C);
+  frame();
+  frame();
+  EXPECT_EQ(Events(), (Journal{"down 98 97", "up 97"}));
+  EXPECT_EQ(hotkeys->hotkeyList, (std::vector<int32_t>{98, 97}));
+  EXPECT_TRUE(hotkeys->keyDownList.empty());
+}
+
+TEST_F(InputTest, PickingFindsTheCollidersUnderAScreenPoint) {
+  SceneObject* camObject = SceneObject::Create("Cam");
+  auto* camera = camObject->AddComponent<engine::Camera>();
+  SetGlobal("cam", camera);
+  for (int i = 0; i < 3; ++i) {
+    SceneObject* o = SceneObject::Create("Box" + std::to_string(i));
+    o->transform().set_position({0, 0, float(30 - i * 10)});  // the last made is nearest
+    auto* collider = o->AddComponent<engine::UICollider>();
+    collider->autoResize = false;
+    collider->size = {2, 2, 0};
+  }
+  engine::Screen::SetResolution(800, 600);
+  EXPECT_EQ(Eval("return #TouchGestureHandler.SelectMultiple(cam, 400, 300, -1)"), "6");
+  EXPECT_EQ(Eval("local go, p = TouchGestureHandler.Select(cam, 400, 300, -1) return go, p"), "Box2,(0,0,10)");
+  EXPECT_EQ(Eval("return select('#', TouchGestureHandler.Select(cam, 5, 5, -1))"), "0");
+  EXPECT_EQ(Eval("return select('#', TouchGestureHandler.SelectMultiple(cam, 400, 300, 0))"), "0");
+}
+
+TEST_F(InputTest, TheJoystickKeepsItsThumbWithinTheRadius) {
+  SceneObject* o = SceneObject::Create("Joystick");
+  o->AddComponent<engine::UIWidget>();
+  auto* joystick = o->AddComponent<TouchJoystick>();
+  engine::Vector2 pointer;
+  joystick->pointerPosition = [&] { return pointer; };
+  joystick->bg = SceneObject::Create("Bg", o)->AddComponent<engine::UISprite>();
+  joystick->thumb = SceneObject::Create("Thumb", o)->AddComponent<engine::UISprite>();
+  joystick->set_Radius(100);
+  EXPECT_EQ(joystick->bg->width(), 200);
+  EXPECT_EQ(joystick->thumb->width(), 80);
+  int starts = 0, ends = 0;
+  joystick->OnMoveStart = [&] { ++starts; };
+  joystick->OnMoveEnd = [&] { ++ends; };
+
+  joystick->OnPress(true);
+  joystick->OnDragStart();
+  pointer = {150, 0};
+  joystick->OnDrag({150, 0});
+  EXPECT_EQ(joystick->JoystickAxis(), (engine::Vector2{100, 0}));
+  EXPECT_EQ(joystick->Forward(), (engine::Vector3{1, 0, 0}));
+  joystick->OnDragEnd();
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(ends, 1);
+
+  joystick->SetActive(false);
+  pointer = {0, 50};
+  joystick->OnPress(true);
+  joystick->OnDragStart();
+  joystick->OnDrag({0, 50});
+  joystick->OnDragEnd();
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(joystick->IsHolding());
+  EXPECT_EQ(joystick->JoystickAxis(), (engine::Vector2{100, 0}));
+}
+
+}  // namespace
+}  // namespace tessera::testing
