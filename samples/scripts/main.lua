@@ -1,9 +1,13 @@
 -- The sample game's entry chunk. The host runs it once and keeps the three
--- functions of the table it returns.
+-- functions of the table it returns. The game is a tour of what the
+-- framework offers, one step after another, each step printing a line of
+-- the transcript ("tour: ...").
 local cjson = require "cjson"
 local clock = require "game.clock"
-local ticker = require "game.ticker"
+local tour = require "game.tour"
 local server = require "game.server"
+local voice = require "game.voice"
+local qr = require "game.qr"
 
 local game = {}
 local frames = 0
@@ -14,27 +18,24 @@ function game.start()
   print("sample: settings", settings.title, settings.fps, #settings.tips)
   print("sample: encoded", cjson.encode({ready = true}))
 
-  -- A repeating task and a countdown, both driven by the frame time.
-  ticker.every("heartbeat", 1.0, function(n) print("sample: heartbeat", n) end)
-  ticker.countdown("intro", 2.5, function() print("sample: intro over at frame", frames) end)
-  server.start()
+  tour.add(server.step)
+  tour.add(voice.step)
+  tour.add(qr.step(server.playerId))
+  tour.start(function()
+    print("sample: done after", frames, "frames")
+    server.stop()
+    engine.Application.Quit()
+  end)
 end
 
 function game.update(dt)
   frames = frames + 1
-  ticker.update(dt)
+  tour.update(dt)
 end
 
 function game.lateupdate(dt)
   if frames == 1 then
     print("sample: first late update, dt", string.format("%.4f", dt))
-  end
-  -- Stop on our own once the demo has shown everything, unless the player
-  -- was told how many frames to run.
-  if frames >= 200 and engine ~= nil then
-    print("sample: done after", frames, "frames")
-    server.stop()
-    engine.Application.Quit()
   end
 end
 

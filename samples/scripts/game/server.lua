@@ -3,6 +3,7 @@
 -- The server's address comes from TESSERA_SAMPLE_SERVER ("host:port");
 -- without it the game plays offline.
 local pb = require "pb"
+local tour = require "game.tour"
 
 local server = {}
 
@@ -10,6 +11,11 @@ local EVENT = {CONNECTED = 1, CONNECT_FAIL = 2, EXCEPTION = 6, DISCONNECT = 7, S
 local client
 local seq = 0
 local loggedIn = false
+local greeted = false   -- our own hello came back from the server
+local failed = false
+local self = nil        -- our player record once logged in
+local offline = false
+local ACCOUNT = "sample-player"
 
 local function send(packet)
   seq = seq + 1
@@ -23,9 +29,14 @@ local function onMessage(bytes)
     local reply = packet.login_reply
     if not reply.ok then
       print("server: login refused", reply.reason)
+      tour.say("login: refused (%s)", reply.reason)
+      failed = true
       return
     end
     loggedIn = true
+    self = reply.self
+    tour.say("login: logged in as %s (id %d), map %d of %dx%d cells, %d others online", reply.self.name,
+             reply.self.id, reply.map_id, reply.map_width, reply.map_height, #reply.others)
     print("server: logged in as", reply.self.name, "id", reply.self.id, "on map", reply.map_id,
           string.format("%dx%d", reply.map_width, reply.map_height), "others", #reply.others)
     send({cmd = "CMD_MOVE", move_request = {target = {x = 3, y = 4}}})
@@ -35,6 +46,10 @@ local function onMessage(bytes)
     print("server: player", m.player_id, "moves", string.format("(%d,%d) -> (%d,%d)", m.from.x, m.from.y, m.to.x, m.to.y))
   elseif packet.cmd == "CMD_CHAT" then
     print("server: chat from", packet.chat_notify.name, packet.chat_notify.text)
+    if self ~= nil and packet.chat_notify.player_id == self.id then
+      greeted = true
+      tour.say("login: the server echoed our hello")
+    end
   elseif packet.cmd == "CMD_ERROR" then
     print("server: error", packet.error.message)
   else
@@ -48,13 +63,15 @@ local function onEvents(...)
     local event, data = args[i], args[i + 1]
     if event == EVENT.CONNECTED then
       print("server: connected")
-      send({cmd = "CMD_LOGIN", login_request = {account = "sample-player"}})
+      tour.say("login: connected, sending the login request for %s", ACCOUNT)
+      send({cmd = "CMD_LOGIN", login_request = {account = ACCOUNT}})
     elseif event == EVENT.MESSAGE then
       onMessage(data)
     elseif event == EVENT.DISCONNECT then
       print("server: disconnected")
     else
       print("server: event", event, data)
+      if event == EVENT.CONNECT_FAIL or event == EVENT.EXCEPTION then failed = true end
     end
   end
 end
@@ -63,12 +80,14 @@ function server.start()
   local address = os.getenv("TESSERA_SAMPLE_SERVER")
   if address == nil or address == "" then
     print("server: offline (set TESSERA_SAMPLE_SERVER=host:port to play online)")
+    offline = true
     return
   end
   local host, port = address:match("^(.*):(%d+)$")
   local ok, err = pb.load(Utils.LoadProto("proto/demo.pb"))
   if not ok then
     print("server: cannot load the protocol", err)
+    failed = true
     return
   end
   client = TcpClient.New()
@@ -78,6 +97,23 @@ function server.start()
 end
 
 function server.loggedIn() return loggedIn end
+function server.self() return self end
+function server.playerId() return self and self.id or 0 end
+function server.send(packet) if loggedIn then send(packet) end end
+
+-- The tour's login step: connect, log in, and wait for our hello to come back.
+server.step = {
+  name = "login",
+  begin = function()
+    tour.say("login: the login panel asks for an account: %s", ACCOUNT)
+    server.start()
+  end,
+  update = function()
+    if offline then return "skip", "offline" end
+    if failed then return "skip", "no connection" end
+    return loggedIn and greeted
+  end,
+}
 
 function server.stop()
   if client ~= nil then
