@@ -131,16 +131,23 @@ void AssetUpdate::SaveMiniRes(const std::string& bundleName, std::span<const uin
 }
 
 void AssetUpdate::DownloadMiniResNow(std::string_view bundleName) {
-  std::string name(bundleName);
-  if (!_miniResConfig || !_miniResConfig->replaceResConfig.contains(name) || !_curResConfig) return;
-  const ResInfo* entry = _curResConfig->GetResInfo(name);
-  if (!entry) return;
-  std::string url = entry->GetRemotePath(GetCDNBundleRoot());
-  try {
-    std::vector<uint8_t> bytes = DownloadSync(url);
-    SaveMiniRes(name, bytes, url);
-  } catch (const std::exception& e) {
-    GameDebug::LogError(e.what());
+  if (!_miniResConfig || !_curResConfig) return;
+  // The immediate load opens the dependencies too: every deferred one is
+  // fetched first, then the resource itself.
+  std::vector<std::string> names = _curResConfig->GetAllDependencies(bundleName);
+  names.emplace_back(bundleName);
+  std::set<std::string, std::less<>> done;
+  for (const std::string& name : names) {
+    if (!done.insert(name).second || !_miniResConfig->replaceResConfig.contains(name)) continue;
+    const ResInfo* entry = _curResConfig->GetResInfo(name);
+    if (!entry) continue;
+    std::string url = entry->GetRemotePath(GetCDNBundleRoot());
+    try {
+      std::vector<uint8_t> bytes = DownloadSync(url);
+      SaveMiniRes(name, bytes, url);
+    } catch (const std::exception& e) {
+      GameDebug::LogError(e.what());
+    }
   }
 }
 

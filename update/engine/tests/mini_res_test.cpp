@@ -1,0 +1,176 @@
+// Deferred resources of a reduced package: the question, background
+// fetches when the asset loader asks for a missing bundle, the blocking
+// fetch of immediate loads, the periodic saves and the end of the reduction.
+
+#include <gtest/gtest.h>
+
+#include "io/file_io.h"
+#include "update/engine/tests/update_fixture.h"
+#include "update/mini_res_config.h"
+
+namespace tessera::update_test {
+namespace {
+
+class MiniResTest : public UpdateFixture {
+ protected:
+  // Version 1 with `deferred` resources "m/0".. left out of the package;
+  // "ui/a" and "ui/b" share the deferred dependency "m/0", and "m/1" is zipped.
+  void InstallReduced(int deferred) {
+    Version v1{.resources = {{"ui/a", Content(500, 1)}, {"ui/b", Content(600, 2)}},
+               .scripts = {{"main.lua", "return 1"}},
+               .zipped = {"m/1"}};
+    std::vector<std::string> leftOut;
+    for (int i = 0; i < deferred; ++i) {
+      std::string name = "m/" + std::to_string(i);
+      v1.resources[name] = Content(300 + i, 100 + i);
+      leftOut.push_back(name);
+    }
+    Publish(1, v1);
+    MakePackage(1, leftOut);
+    ResConfig config = ResConfig::ReadFile(ReadFileBytes(package / "resConfig.jz"), true).value();
+    config.Manifest.Find("ui/a")->Dependencies = {"m/0"};
+    config.Manifest.Find("ui/b")->Dependencies = {"m/0", "ui/a"};
+    config.SaveFile(package / "resConfig.jz", true);
+    WriteStaticConfig({CdnUrl()});
+  }
+
+  // The launch, answering the reduced-package question with its first or second button.
+  void Launch(bool downloadNow) {
+    std::vector<std::string> asked;
+    host.showDialog = [&asked, downloadNow](const std::string& message, UpdateHost::Handler ok,
+                                            UpdateHost::Handler cancel, DialogPivot, const std::string& okLabel,
+                                            const std::string& cancelLabel) {
+      asked.push_back(message + "|" + okLabel + "|" + cancelLabel);
+      (downloadNow ? ok : cancel)();
+    };
+    host.enqueueBundle = [this](const std::string& name, int priority) {
+      EXPECT_EQ(priority, 0);
+      enqueued.push_back(name);
+    };
+    ASSERT_TRUE(RunUpdate());
+    ASSERT_TRUE(sequence->finished) << (sequence->errors.empty() ? "" : sequence->errors[0]);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0],
+              "是否现在下载大约300m游戏资源？立即开玩，资源会在后台下载，游戏速度会变慢。|现在下载|立即开玩");
+    update().OnCommonAssetsLoaded();
+  }
+
+  size_t SavedDeferred() {
+    engine->workers().WaitIdle();
+    auto mini = MiniResConfig::ReadFile(ReadFileBytes(data / "miniResConfig.jz"), true);
+    return mini ? mini.value().replaceResConfig.size() : size_t(-1);
+  }
+
+  std::string Path(const std::string& name) { return ResPath(name, 1); }
+
+  std::vector<std::string> enqueued;
+};
+
+TEST_F(MiniResTest, RequestsSharingAMissingDependencyFetchItOnceAndBothProceed) {
+  InstallReduced(3);
+  Launch(false);
+  AssetUpdate& u = update();
+  EXPECT_TRUE(u._curResConfig->isMiniRes);
+  EXPECT_EQ(u._totalMiniResSize, u._remainMiniResSize);
+  EXPECT_GT(u._totalMiniResSize, 0);
+  EXPECT_TRUE(u.ValidateMiniRes("ui/b"));
+  int begun = 0;
+  u.OnMinResUpdateBegin = [&] { ++begun; };
+  u.QueueMiniResDownload("ui/a");
+  u.QueueMiniResDownload("ui/b");
+  ASSERT_TRUE(Pump([&] { return enqueued.size() == 2; }));
+  EXPECT_EQ(begun, 2);
+  EXPECT_EQ(server->RequestCount(Path("m/0")), 1u);
+  EXPECT_FALSE(u.ValidateMiniRes("ui/b"));
+  EXPECT_EQ(u._miniResConfig->replaceResConfig.size(), 2u);
+  EXPECT_TRUE(u._miniResDownloadingSet.empty());
+  EXPECT_FALSE(u._curResConfig->GetResInfo("m/0")->isPackageRes);
+  EXPECT_EQ(ReadFileBytes(u._curResConfig->GetResInfo("m/0")->GetABPath((data / "gameres").string())),
+            ReadFileBytes(root / "src" / "v1" / "m" / "0"));
+}
+
+TEST_F(MiniResTest, StateIsSavedEveryTenthAndTheLastEndsTheReduction) {
+  InstallReduced(25);
+  Launch(false);
+  AssetUpdate& u = update();
+  auto fetch = [&](int i) {
+    std::string name = "m/" + std::to_string(i);
+    u.QueueMiniResDownload(name);
+    ASSERT_TRUE(Pump([&] { return !enqueued.empty() && enqueued.back() == name; })) << name;
+  };
+  for (int i = 0; i < 4; ++i) fetch(i);
+  EXPECT_EQ(SavedDeferred(), 25u);
+  fetch(4);
+  EXPECT_EQ(SavedDeferred(), 20u);  // 20 left
+  for (int i = 5; i < 15; ++i) fetch(i);
+  EXPECT_EQ(SavedDeferred(), 10u);
+  for (int i = 15; i < 24; ++i) fetch(i);
+  EXPECT_EQ(SavedDeferred(), 10u);
+  fetch(24);
+  EXPECT_EQ(SavedDeferred(), 0u);
+  EXPECT_FALSE(SavedResConfig()->isMiniRes);
+  EXPECT_FALSE(u.isDownloadAsset);
+  EXPECT_EQ(u._remainMiniResSize, 0);
+  // The zipped one was stored unpacked.
+  EXPECT_EQ(ReadFileBytes(u._curResConfig->GetResInfo("m/1")->GetABPath((data / "gameres").string())),
+            ReadFileBytes(root / "src" / "v1" / "m" / "1"));
+  // The next start is not a reduced one: no question.
+  StartEngine();
+  host.showDialog = [](const std::string& message, UpdateHost::Handler, UpdateHost::Handler, DialogPivot,
+                       const std::string&, const std::string&) { ADD_FAILURE() << message; };
+  ASSERT_TRUE(RunUpdate());
+  EXPECT_TRUE(sequence->finished);
+}
+
+TEST_F(MiniResTest, OffWifiNothingIsFetchedAndTheRequestGoesOnToTheLoader) {
+  InstallReduced(3);
+  Launch(false);
+  host.networkType = [] { return std::optional<std::string>("4G"); };
+  update().SetHost(host);
+  server->ClearLog();
+  update().QueueMiniResDownload("ui/a");
+  EXPECT_EQ(enqueued, std::vector<std::string>{"ui/a"});
+  for (int i = 0; i < 5; ++i) engine->Step(0.1f);
+  EXPECT_TRUE(server->RequestLog().empty());
+  EXPECT_TRUE(update().ValidateMiniRes("ui/a"));
+}
+
+TEST_F(MiniResTest, AFailedBackgroundFetchReleasesTheRequestAndALaterOneRetries) {
+  InstallReduced(3);
+  Launch(false);
+  server->SetFault(Path("m/2"), serve::Fault{.corruptFrom = 0, .times = 1});
+  update().QueueMiniResDownload("m/2");
+  ASSERT_TRUE(Pump([&] { return enqueued.size() == 1; }));
+  EXPECT_TRUE(LoggedContaining("MD5值不匹配"));
+  EXPECT_TRUE(update().ValidateMiniRes("m/2"));
+  update().QueueMiniResDownload("m/2");
+  ASSERT_TRUE(Pump([&] { return enqueued.size() == 2; }));
+  EXPECT_FALSE(update().ValidateMiniRes("m/2"));
+}
+
+TEST_F(MiniResTest, AnImmediateLoadFetchesTheResourceAndItsDeferredDependencies) {
+  InstallReduced(3);
+  Launch(false);
+  update().DownloadMiniResNow("ui/b");
+  EXPECT_FALSE(update().ValidateMiniRes("ui/b"));
+  EXPECT_FALSE(update()._curResConfig->GetResInfo("m/0")->isPackageRes);
+  update().DownloadMiniResNow("m/1");  // zipped: stored unpacked
+  EXPECT_EQ(ReadFileBytes(update()._curResConfig->GetResInfo("m/1")->GetABPath((data / "gameres").string())),
+            ReadFileBytes(root / "src" / "v1" / "m" / "1"));
+  EXPECT_EQ(update()._miniResConfig->replaceResConfig.size(), 1u);
+}
+
+TEST_F(MiniResTest, DownloadingEverythingNowEmptiesTheDeferredListInTheBatch) {
+  InstallReduced(3);
+  Launch(true);
+  AssetUpdate& u = update();
+  EXPECT_FALSE(u._curResConfig->isMiniRes);
+  EXPECT_TRUE(u._miniResConfig->replaceResConfig.empty());
+  EXPECT_FALSE(u.ValidateMiniRes("ui/b"));
+  EXPECT_EQ(DownloadedFiles().size(), 3u);
+  EXPECT_FALSE(SavedResConfig()->isMiniRes);
+  EXPECT_EQ(SavedDeferred(), 0u);
+}
+
+}  // namespace
+}  // namespace tessera::update_test
