@@ -2,6 +2,12 @@
 // engine's log is mirrored to stdout, one message per line); --window draws
 // the game in an SDL2 window fed by mouse and keyboard, --screenshot keeps a
 // PNG of one frame.
+//
+// With a package and neither --scripts nor --no-launcher it runs the launch
+// scene: the whole launch and update flow, ending with the Lua host on
+// "GameRoot"; the launcher's dialogs are answered by --answer. The exit
+// status is 0 after a normal end, 3 after a fatal update error and 1 when
+// the Lua host could not start.
 
 #include <chrono>
 #include <climits>
@@ -13,6 +19,9 @@
 #include <thread>
 
 #include "boot/framework_components.h"
+#include "boot/launcher/built_in_dialogue_view_controller.h"
+#include "boot/launcher/game_launcher.h"
+#include "boot/launcher/launch_scene.h"
 #include "boot/lua_host/lua_main.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
@@ -44,6 +53,33 @@ bool StartScriptHost(const player::PlayerOptions& options) {
     return false;
   }
   return true;
+}
+
+constexpr int kFatalUpdateError = 3;
+
+bool UsesLauncher(const player::PlayerOptions& options) {
+  return options.scriptsFolder.empty() && !options.noLauncher;
+}
+
+// Opens the launch scene, whose launcher runs the launch and update flow.
+void StartLauncher(engine::Engine& eng, const player::PlayerOptions& options) {
+  LaunchScene::Register(eng);
+  using Answer = BuiltInDialogueViewController::Answer;
+  std::optional<Answer> answer = Answer::First;
+  if (options.answer == "second") answer = Answer::Second;
+  if (options.answer.empty() && options.window) answer.reset();
+  BuiltInDialogueViewController::SetAutoAnswer(answer);
+  eng.LoadScene(LaunchScene::kName);
+}
+
+// The exit status of a launcher run, read before the engine goes.
+int LauncherStatus() {
+  if (GameLauncher::errorShown()) return kFatalUpdateError;
+  if (!GameLauncher::handOverError().empty()) {
+    std::cerr << "tessera-player: the Lua host cannot start: " << GameLauncher::handOverError() << "\n";
+    return 1;
+  }
+  return 0;
 }
 
 // Opens the window when asked (--window, --screenshot); null without one.
@@ -78,6 +114,11 @@ bool WriteScreenshot(const player::WindowPlayer& window, const std::string& path
 }
 
 int Run(const player::PlayerOptions& options) {
+  if (UsesLauncher(options) && options.packageFolder.empty()) {
+    std::cerr << "tessera-player: the launch needs the installed package (--package DIR); "
+                 "--scripts or --no-launcher start the Lua host without it\n";
+    return 2;
+  }
   std::error_code ec;
   std::filesystem::create_directories(options.dataFolder, ec);
   if (ec) {
@@ -91,10 +132,15 @@ int Run(const player::PlayerOptions& options) {
     RegisterFrameworkComponents(eng.components());
     bool windowFailed = false;
     auto window = OpenWindow(eng, options, windowFailed);
-    // Until the launch flow exists every run starts the host directly, as --no-launcher asks.
-    if (windowFailed || !StartScriptHost(options)) {
+    const bool launcher = UsesLauncher(options);
+    if (windowFailed) {
       status = 1;
-    } else {
+    } else if (launcher) {
+      StartLauncher(eng, options);
+    } else if (!StartScriptHost(options)) {
+      status = 1;
+    }
+    if (status == 0) {
       const auto frameLength = options.fps > 0 ? std::chrono::duration<double>(1.0 / options.fps)
                                                : std::chrono::duration<double>(0);
       auto last = Clock::now();
@@ -114,7 +160,10 @@ int Run(const player::PlayerOptions& options) {
         eng.Step(dt);
         if (eng.application().quitRequested()) break;
       }
-      if (window && !options.screenshot.empty() && !WriteScreenshot(*window, options.screenshot)) status = 1;
+      if (launcher) status = LauncherStatus();
+      if (window && !options.screenshot.empty() && !WriteScreenshot(*window, options.screenshot) && status == 0) {
+        status = 1;
+      }
     }
   }
   engine::EngineLog::RemoveHook(hook);

@@ -32,6 +32,10 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
   app.add_option("--photo", options.photo,
                  "The picture the photo picker chooses when a script asks for a photo (desktop stand-in).")
       ->check(CLI::ExistingFile);
+  app.add_option("--answer", options.answer,
+                 "Press this button of every launcher dialog by itself (first or second; default first, and "
+                 "with --window none unless given). Each dialog's text and the button pressed go to the log.")
+      ->check(CLI::IsMember({"first", "second"}));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -16,6 +16,9 @@ struct PlayerOptions {
   bool window = false;        // draw the game in an SDL2 window
   std::string screenshot;     // PNG of the frame --frames names (or of the last frame); opens the window
   std::string photo;          // the picture the photo picker chooses (empty: the settings file's)
+  // Which button of every launcher dialog is pressed by itself: "first" or
+  // "second"; empty: "first", except with --window, where a person answers.
+  std::string answer;
 };
 
 // Parses argv; on --help or a usage error prints to stdout/stderr and

@@ -41,12 +41,13 @@ void WriteFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-GameSources SampleGame(int version) {
+GameSources SampleGame(int version, int quitAfterFrames) {
   GameSources game;
   game.version = version;
   game.scripts["main.lua"] =
-      "local version = " + std::to_string(version) +
-      "\nreturn { start = function() print('game: start', version) end, update = function() end }\n";
+      "local version, quitAfter, frames = " + std::to_string(version) + ", " + std::to_string(quitAfterFrames) +
+      ", 0\nreturn { start = function() print('game: start', version) end,\n"
+      "  update = function() frames = frames + 1; if frames == quitAfter then engine.Application.Quit() end end }\n";
   game.assets["UI/GameRoot.prefab"] =
       R"({"name": "GameRoot", "components": [{"type": "UIRoot"}, {"type": "UICamera"}]})";
   game.assets["Config/Info.txt"] = "info of version " + std::to_string(version);

@@ -25,8 +25,9 @@ struct GameSources {
 };
 
 // The scripts and assets of a small game: its main prints "game: start"
-// and the version; the interface root "UI/GameRoot.prefab" and a texture.
-GameSources SampleGame(int version);
+// and the version (and, with `quitAfterFrames`, quits after that many
+// frames); the interface root "UI/GameRoot.prefab" and two text assets.
+GameSources SampleGame(int version, int quitAfterFrames = 0);
 
 class LaunchWorld {
  public:

@@ -1,0 +1,100 @@
+// tessera-player runs the launch from the launch scene against a local CDN,
+// answering the launcher's dialogs by itself.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "boot/launcher/tests/launch_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace tessera::testing {
+namespace {
+
+struct RunResult {
+  int status;
+  std::string output;  // stdout and stderr
+  bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
+};
+
+RunResult RunPlayer(const std::string& args) {
+  std::string command = std::string(TESSERA_PLAYER) + " " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string output;
+  std::array<char, 4096> buffer{};
+  while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+  int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+class PlayerLaunch : public ::testing::Test {
+ protected:
+  // A bounded run: the game quits by itself a few frames after it started.
+  RunResult Launch(const std::string& extra = "") {
+    return RunPlayer("--package " + world.package.string() + " --data " + world.data.string() +
+                     " --fps 200 --frames 1000 " + extra);
+  }
+  LaunchWorld world;
+};
+
+TEST_F(PlayerLaunch, APackageWithNothingToUpdateStartsTheGame) {
+  world.InstallPackage(SampleGame(1, /*quitAfterFrames=*/2));
+  world.PublishCdn(SampleGame(1, 2));
+  auto run = Launch();
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(run.Has("LoadStaticConfig url= " + world.server->Url("/config/game/android/servers/staticconfig.txt")))
+      << run.output;
+  EXPECT_TRUE(run.Has("current cdn:" + world.CdnRoot())) << run.output;
+  EXPECT_TRUE(run.Has("检查客户端整包更新"));
+  EXPECT_TRUE(run.Has("game: start    1")) << run.output;
+  EXPECT_FALSE(run.Has("BuiltInDialogue")) << "nothing to ask";
+}
+
+// The size question of a resource update: "更新" downloads and starts the
+// updated game, "退出" quits at once and leaves the data folder for the next start.
+TEST_F(PlayerLaunch, TheUpdateQuestionIsAnsweredByTheChosenButton) {
+  world.InstallPackage(SampleGame(1, 2));
+  world.PublishCdn(SampleGame(2, 2), {SampleGame(1, 2)});
+  auto quit = Launch("--answer second");
+  EXPECT_EQ(quit.status, 0) << quit.output;
+  EXPECT_TRUE(quit.Has("BuiltInDialogue: 有")) << quit.output;
+  EXPECT_TRUE(quit.Has("的资源需要更新， 是否进行更新 [更新] [退出]")) << quit.output;
+  EXPECT_TRUE(quit.Has("BuiltInDialogue answer: [退出]"));
+  EXPECT_FALSE(quit.Has("game: start"));
+
+  auto update = Launch();  // the first button by default
+  EXPECT_EQ(update.status, 0) << update.output;
+  EXPECT_TRUE(update.Has("BuiltInDialogue answer: [更新]")) << update.output;
+  EXPECT_TRUE(update.Has("game: start    2")) << update.output;
+  bool fetched = false;
+  for (const auto& request : world.server->RequestLog()) fetched |= request.path.find("/res/config/info_") != std::string::npos;
+  EXPECT_TRUE(fetched) << "the changed resource was downloaded";
+}
+
+TEST_F(PlayerLaunch, AFatalUpdateErrorShowsItsDialogAndEndsNonZero) {
+  world.InstallPackage(SampleGame(1, 2));
+  world.PublishCdn(SampleGame(1, 2));
+  WriteFile(world.CdnFolder() / "versionConfig.json", "frameworkVer = 1");
+  auto run = Launch("--answer second");
+  EXPECT_EQ(run.status, 3) << run.output;
+  EXPECT_TRUE(run.Has("BuiltInDialogue: VersionConfig is null [确定]")) << run.output;
+  EXPECT_TRUE(run.Has("BuiltInDialogue answer: [确定]"));
+  EXPECT_FALSE(run.Has("game: start"));
+}
+
+TEST_F(PlayerLaunch, TheLaunchNeedsThePackageAndAValidAnswer) {
+  auto missing = RunPlayer("--data " + world.data.string() + " --frames 5");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_TRUE(missing.Has("the launch needs the installed package (--package DIR)")) << missing.output;
+  EXPECT_NE(RunPlayer("--data " + world.data.string() + " --answer third").status, 0);
+  auto help = RunPlayer("--help");
+  EXPECT_TRUE(help.Has("--answer"));
+}
+
+}  // namespace
+}  // namespace tessera::testing
