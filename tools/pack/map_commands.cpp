@@ -1,0 +1,104 @@
+#include "tools/pack/map_commands.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "io/file_io.h"
+#include "tools/pack/progress_bar.h"
+#include "world/authoring/map3d_builder.h"
+#include "world/authoring/map_builder.h"
+#include "world/map_asset_paths.h"
+
+namespace tessera::pack {
+namespace {
+
+// The tile template every 2D map shares: a unit quad whose material shows
+// the tile picture.
+constexpr std::string_view TILE_TEMPLATE =
+    R"({"name": "mapgrid", "components": [{"type": "MeshFilter"}, {"type": "MeshRenderer"}]})"
+    "\n";
+
+void WriteTileTemplateIfMissing(const std::string& outputFolder, Console& console) {
+  const std::filesystem::path path = std::filesystem::path(outputFolder) / map_paths::Map2DTileTemplate();
+  if (std::filesystem::exists(path)) return;
+  std::filesystem::create_directories(path.parent_path());
+  WriteFileBytes(path, std::span(reinterpret_cast<const uint8_t*>(TILE_TEMPLATE.data()), TILE_TEMPLATE.size()));
+  console.out << "wrote " << map_paths::Map2DTileTemplate() << "\n";
+}
+
+void AddBuild(CLI::App& map, std::function<int(Console&)>& run) {
+  auto* build = map.add_subcommand("build", "Build a 2D map's tiles, navigation grid and configuration from pictures");
+  auto options = std::make_shared<authoring::MapBuildOptions>();
+  build->add_option("--id", options->mapId, "Map number")->required();
+  build->add_option("--picture", options->picture, "The whole map picture (PNG)")->required()->check(CLI::ExistingFile);
+  build->add_option("--walkable", options->walkable, "Mask: light where characters may walk")->check(CLI::ExistingFile);
+  build->add_option("--transparent", options->transparent, "Mask: light where characters show half see-through")
+      ->check(CLI::ExistingFile);
+  build->add_option("--sky", options->sky, "Mask: light where only flying characters may go")->check(CLI::ExistingFile);
+  build->add_option("--cell", options->cellPixels, "Grid cell side in pixels (default 32)")
+      ->check(CLI::Range(1, authoring::TILE_PIXELS * 16));
+  build->add_option("--transfers", options->transfers, "JSON array of transfer points")->check(CLI::ExistingFile);
+  build->add_option("--effects", options->effects, "JSON object of effect lists")->check(CLI::ExistingFile);
+  build->add_option("-o,--output", options->outputFolder, "Folder of source assets to write into")->required();
+  build->callback([&run, options] {
+    run = [=](Console& console) {
+      authoring::MapBuildOptions opts = *options;
+      pathfinding::Result<authoring::MapBuildReport> built = [&] {
+        ProgressBar bar(console.out, console.isTerminal, "map");
+        opts.progress = [&](size_t done, size_t total) { bar.Update(done, total); };
+        return authoring::BuildMap(opts);
+      }();
+      if (!built) throw std::runtime_error(built.ErrorMessage());
+      const authoring::MapBuildReport& r = built.Value();
+      WriteTileTemplateIfMissing(opts.outputFolder, console);
+      console.out << fmt::format(
+          "wrote map {} to {}: {} x {} tiles, {} x {} cells ({} walkable, {} transparent, {} sky), {} files\n",
+          opts.mapId, opts.outputFolder, r.xTile, r.yTile, r.xGrid, r.yGrid, r.walkableCells, r.transparentCells,
+          r.skyCells, r.written.size());
+      return 0;
+    };
+  });
+}
+
+void AddBuild3D(CLI::App& map, std::function<int(Console&)>& run) {
+  auto* build = map.add_subcommand("build3d", "Build a 3D map's height table, grid and configuration from a height picture");
+  auto options = std::make_shared<authoring::Map3DBuildOptions>();
+  build->add_option("--id", options->mapId, "Map number")->required();
+  build->add_option("--height", options->heightPicture, "Grey height picture (PNG), one sample per pixel")
+      ->required()
+      ->check(CLI::ExistingFile);
+  build->add_option("--walkable", options->walkable, "Mask: light where characters may walk")->check(CLI::ExistingFile);
+  build->add_option("--origin-x", options->originX, "World x of the first pixel column (default 0)");
+  build->add_option("--origin-z", options->originZ, "World z of the bottom pixel row (default 0)");
+  build->add_option("--step", options->step, "World units between samples (default 0.35)")->check(CLI::Range(0.01f, 1000.0f));
+  build->add_option("--low", options->low, "Height of black (default 0)");
+  build->add_option("--high", options->high, "Height of white (default 10)");
+  build->add_option("--cell", options->cell, "Grid cell side in world units (default 0.5)")->check(CLI::Range(0.01f, 1000.0f));
+  build->add_option("-o,--output", options->outputFolder, "Folder of source assets to write into")->required();
+  build->callback([&run, options] {
+    run = [=](Console& console) {
+      auto built = authoring::BuildMap3D(*options);
+      if (!built) throw std::runtime_error(built.ErrorMessage());
+      const authoring::Map3DBuildReport& r = built.Value();
+      console.out << fmt::format("wrote 3D map {} to {}: {} x {} height samples, {} x {} cells ({} walkable), {} files\n",
+                                 options->mapId, options->outputFolder, r.samplesX, r.samplesZ, r.xGrid, r.yGrid,
+                                 r.walkableCells, r.written.size());
+      return 0;
+    };
+  });
+}
+
+}  // namespace
+
+void AddMapCommands(CLI::App& app, std::function<int(Console&)>& run) {
+  auto* map = app.add_subcommand("map", "Maps: build a 2D map from pictures, build3d a 3D map's ground");
+  map->require_subcommand(1);
+  AddBuild(*map, run);
+  AddBuild3D(*map, run);
+}
+
+}  // namespace tessera::pack
