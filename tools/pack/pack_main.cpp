@@ -8,6 +8,7 @@
 #include "tools/pack/bundle_commands.h"
 #include "tools/pack/cdn_commands.h"
 #include "tools/pack/data_commands.h"
+#include "tools/pack/map_commands.h"
 #include "tools/pack/package_commands.h"
 #include "tools/pack/resconfig_commands.h"
 #include "tools/pack/script_commands.h"
@@ -25,6 +26,7 @@ int PackMain(int argc, const char* const* argv, Console console) {
   AddCdnCommands(app, run);
   AddBundleCommands(app, run);
   AddPackageCommands(app, run);
+  AddMapCommands(app, run);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
