@@ -21,6 +21,9 @@
 #include "platform/sp_sdk.h"
 #include "platform/voice/audio_record.h"
 #include "ui/game_event_handler.h"
+#include "ui/hotkey_handler.h"
+#include "ui/hud.h"
+#include "ui/touch_gesture_handler.h"
 #include "world/astar_path_manager.h"
 #include "world/map2d_camera.h"
 #include "update/game_version.h"
@@ -79,7 +82,7 @@ void LuaMain::Awake() {
 
 void LuaMain::CreateServices() {
   RecordCrashContext();  // 2
-  // 3. Touch-gesture bridge: arrives with the input layer.
+  TouchGestureHandler::Init();  // 3
   engine::tween::TweenManager::Init(
       {.recycleTweens = false, .safeMode = true, .logLevel = engine::tween::TweenLogLevel::ErrorsOnly});  // 4
   TcpParser::InitKeyMap();  // 5
@@ -88,7 +91,7 @@ void LuaMain::CreateServices() {
   WWWRequest::CreateInstance();      // 8
   AstarPathManager::CreateInstance();  // 9
   AudioRecord::CreateInsatnce();       // 10
-  // 11. HotkeyHandler: arrives with the input layer.
+  HotkeyHandler::CreateInsatnce();  // 11
   GameEventHandler::CreateInstance();  // 11
   // 12. PayManager (store purchases are not specified further).
   PlatformAPI::Init();  // 13
@@ -143,7 +146,7 @@ void LuaMain::Start() {
 
 void LuaMain::Update() {
   if (!initDone_) return;
-  // 1. Hotkeys: arrive with the input layer.
+  if (auto* hotkeys = HotkeyHandler::Instance()) hotkeys->CallUpdate();  // 1
   if (auto* network = NetworkManager::Instance()) network->CallUpdate();  // 2
   GameDebug::CallUpdate();                                                  // 3
   QiniuCloud::CallUpdate();       // 4
@@ -161,7 +164,7 @@ void LuaMain::Update() {
 void LuaMain::LateUpdate() {
   if (!initDone_) return;
   if (Map2DCamera* camera = Map2DCamera::Instance()) camera->CallLateUpdate();  // 1
-  // 2. Hud::CallUpdateAll(): arrives with HUD labels.
+  Hud::CallUpdateAll();  // 2
   UpdateManager::CallLateUpdate();  // 3
   if (luaLateUpdate_ && *luaLateUpdate_) {
     try {
@@ -185,7 +188,8 @@ void LuaMain::OnDestroy() {
   luaUpdate_.reset();
   luaLateUpdate_.reset();
   luaState_.reset();
-  // Touch gestures release here as they arrive.
+  TouchGestureHandler::Release();
+  if (auto* hotkeys = HotkeyHandler::Instance()) hotkeys->Release();
   PlatformAPI::Release();
   AudioRecord::Release();
   // Hotkeys release here as they arrive.
