@@ -189,10 +189,9 @@ void LuaMain::OnDestroy() {
   luaLateUpdate_.reset();
   luaState_.reset();
   TouchGestureHandler::Release();
-  if (auto* hotkeys = HotkeyHandler::Instance()) hotkeys->Release();
   PlatformAPI::Release();
   AudioRecord::Release();
-  // Hotkeys release here as they arrive.
+  if (auto* hotkeys = HotkeyHandler::Instance()) hotkeys->Release();
   TalkingData::Dispose();
   GameDebug::Release();
   if (instance == this) instance = nullptr;
