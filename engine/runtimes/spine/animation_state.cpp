@@ -141,7 +141,7 @@ void AnimationState::Play(const std::shared_ptr<TrackEntry>& entry, float second
 void AnimationState::Advance(Track& track, float seconds) {
   std::shared_ptr<TrackEntry> current = track.current;
   if (!current) return;
-  Play(current, seconds * current->timeScale);
+  Play(current, std::max(0.0f, seconds * current->timeScale));
   // Hand over to queued entries whose delay the current one has reached,
   // each taking the time played past its delay.
   while (!track.queue.empty() && current->started_ && current->trackTime_ >= track.queue.front()->delay_) {
@@ -158,7 +158,8 @@ void AnimationState::Advance(Track& track, float seconds) {
 
 void AnimationState::Update(float seconds) {
   if (seconds < 0 || !std::isfinite(seconds)) seconds = 0;
-  for (Track& track : tracks_) Advance(track, seconds * timeScale);
+  // Time only runs forwards: negative scales read as frozen.
+  for (Track& track : tracks_) Advance(track, std::max(0.0f, seconds * timeScale));
   Deliver();
 }
 

@@ -83,6 +83,9 @@ TEST_F(AnimationStateTest, TimeScalesAndDelaysOnAnEmptyTrack) {
   state.timeScale = 0;  // frozen
   Frames(4);
   EXPECT_FLOAT_EQ(wave.trackTime(), kFrame);
+  state.timeScale = -1;  // time never runs backwards
+  Frames(1);
+  EXPECT_FLOAT_EQ(wave.trackTime(), kFrame);
   state.timeScale = 2;
   wave.timeScale = 0.5f;
   Frames(2);
