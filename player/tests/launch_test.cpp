@@ -2,35 +2,20 @@
 // answering the launcher's dialogs by itself.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "boot/launcher/tests/launch_fixture.h"
+#include "player/tests/run_player.h"
 
 namespace fs = std::filesystem;
 
 namespace tessera::testing {
 namespace {
 
-struct RunResult {
-  int status;
-  std::string output;  // stdout and stderr
-  bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
-};
-
-RunResult RunPlayer(const std::string& args) {
-  std::string command = std::string(TESSERA_PLAYER) + " " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  std::array<char, 4096> buffer{};
-  while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-  int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using player::testing::RunPlayer;
+using player::testing::RunResult;
 
 class PlayerLaunch : public ::testing::Test {
  protected:

@@ -1,7 +1,6 @@
 // Runs the real tessera-player binary as a user would.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
@@ -9,25 +8,13 @@
 #include <fstream>
 #include <string>
 
+#include "player/tests/run_player.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-  int status;
-  std::string output;  // stdout and stderr
-};
-
-// `args` go to the player, or with `raw` form the whole command line.
-RunResult RunPlayer(const std::string& args, bool raw = false) {
-  std::string command = (raw ? args : std::string(TESSERA_PLAYER) + " " + args) + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  std::array<char, 4096> buffer{};
-  while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-  int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using tessera::player::testing::RunPlayer;
 
 class PlayerTest : public ::testing::Test {
  protected:
