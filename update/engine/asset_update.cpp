@@ -222,7 +222,7 @@ void AssetUpdate::DownloadWithRetry(std::string url, std::function<void(FetchRes
 // ------------------------------------------------------------------ signatures
 
 bool AssetUpdate::SignatureRequired() {
-  if (settings_.manifestPublicKey) return true;
+  if (settings_.SignaturesRequired()) return true;
   if (!unsignedWarned_) {
     unsignedWarned_ = true;
     engine::EngineLog::Write(engine::LogKind::Warning,
@@ -234,6 +234,7 @@ bool AssetUpdate::SignatureRequired() {
 
 engine::Routine AssetUpdate::RequireSignature(const std::string& documentUrl, std::span<const uint8_t> document) {
   if (!SignatureRequired()) co_return;
+  if (!settings_.manifestPublicKey) ThrowFatalException("Signature check failed: " + settings_.manifestKeyError);
   std::string signatureUrl = documentUrl + std::string(ManifestSignature::SUFFIX);
   FetchResult signature;
   co_await DownloadWithRetry(signatureUrl + "?ver=" + UpdateTicks(), signature);

@@ -11,7 +11,7 @@
 // resources of a reduced package.
 //
 // Downloaded documents are checked before use when the build settings
-// carry a manifest public key (UpdateSettings::manifestPublicKey): the
+// carry a manifest public key (UpdateSettings, settings/update.json): the
 // version manifest, the static configuration, each resource configuration
 // and the script manifest need a valid Ed25519 signature in the file of the
 // same name with ".sig" appended (manifest_signature.h); resource files and
@@ -46,6 +46,7 @@
 #include "update/config_file_saver.h"
 #include "update/engine/manifest_signature.h"
 #include "update/engine/update_host.h"
+#include "update/engine/update_settings.h"
 #include "update/internal_res_config.h"
 #include "update/mini_res_config.h"
 #include "update/res_config.h"
@@ -72,14 +73,6 @@ struct FetchResult {
 };
 
 enum class AutoUpgradeType : int { NONE = 0, WIFI = 1, ALL = 2 };
-
-struct UpdateSettings {
-  // A transfer that receives no byte for this long (unscaled engine time)
-  // is given up as a failed attempt and retried.
-  double stallSeconds = 30;
-  // Documents must carry a valid signature under this key (see above).
-  std::optional<ManifestSignature::PublicKey> manifestPublicKey;
-};
 
 class AssetUpdate : public engine::Component, public AssetUpdateLink {
  public:
@@ -247,7 +240,7 @@ class AssetUpdate : public engine::Component, public AssetUpdateLink {
   void OnSaveMiniResFinish(const std::string& bundleName);
 
   UpdateHost host_;
-  UpdateSettings settings_;
+  UpdateSettings settings_ = UpdateSettings::BuiltIn();
   TextCallback _logMessageHandler;
   TextCallback _loadErrorHandler;
   bool unsignedWarned_ = false;

@@ -1,0 +1,31 @@
+#pragma once
+// UpdateSettings: how the update engine treats the network and the
+// documents it downloads. BuiltIn() gives the build's own settings: the
+// manifest public key of settings/update.json, compiled in.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "update/engine/manifest_signature.h"
+
+namespace tessera {
+
+struct UpdateSettings {
+  // A transfer that receives no byte for this long (unscaled engine time)
+  // is given up as a failed attempt and retried.
+  double stallSeconds = 30;
+  // Downloaded documents must carry a valid signature under this key.
+  std::optional<ManifestSignature::PublicKey> manifestPublicKey;
+  // Set when a configured key could not be read: every document is then
+  // refused with this reason rather than used unchecked.
+  std::string manifestKeyError;
+
+  bool SignaturesRequired() const { return manifestPublicKey.has_value() || !manifestKeyError.empty(); }
+
+  // The settings with the key given as Base64 text (empty: unsigned).
+  static UpdateSettings WithPublicKey(std::string_view base64);
+  static UpdateSettings BuiltIn();
+};
+
+}  // namespace tessera
