@@ -91,6 +91,9 @@ BundleResult<BundleIndex> ParseIndexBytes(std::span<const uint8_t> indexBytes, c
   BundleIndex index;
   uint32_t count = 0;
   if (!c.Str16(index.bundleName) || !c.U32(count)) return R::Fail("bundle index truncated");
+  // Deflate turns at most 258 bytes into 2 bits: no zlib stream decodes to
+  // more than 1032 times its own size.
+  constexpr uint64_t MAX_DEFLATE_RATIO = 1032;
   // The smallest entry takes 2 + 2 + 1 + 8 * 3 + 1 + 4 bytes.
   constexpr size_t MIN_ENTRY = 34;
   if (count > c.remaining() / MIN_ENTRY) return R::Fail("bundle index lists more entries than it holds");
@@ -110,6 +113,9 @@ BundleResult<BundleIndex> ParseIndexBytes(std::span<const uint8_t> indexBytes, c
       if (e.storedSize != e.rawSize) return R::Fail("bundle entry " + e.name + " has inconsistent sizes");
     } else if (e.codec != bf::CODEC_ZLIB) {
       return R::Fail("bundle entry " + e.name + " has an unknown codec");
+    } else if (e.rawSize > e.storedSize * MAX_DEFLATE_RATIO) {
+      // More than deflate can express: refuse before allocating the decoded size.
+      return R::Fail("bundle entry " + e.name + " has inconsistent sizes");
     }
   }
   uint32_t deps = 0;

@@ -112,6 +112,54 @@ TEST(BundleFileTest, DamageIsReported) {
   EXPECT_FALSE(BundleFile::Open(dir.string())) << "a folder is not a bundle";
 }
 
+// A bundle written by hand: one zlib entry of `stored` bytes claiming to
+// decode to `raw` bytes.
+std::vector<uint8_t> HandMadeBundle(uint64_t stored, uint64_t raw) {
+  std::vector<uint8_t> index;
+  auto put = [&](uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) index.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto str16 = [&](std::string_view t) {
+    put(t.size(), 2);
+    index.insert(index.end(), t.begin(), t.end());
+  };
+  str16("ui/x");
+  put(1, 4);
+  str16("X");
+  str16("X.txt");
+  put(4, 1);
+  index.insert(index.end(), {'t', 'e', 'x', 't'});
+  put(0, 8);
+  put(stored, 8);
+  put(raw, 8);
+  put(bundle_format::CODEC_ZLIB, 1);
+  put(0, 4);
+  put(0, 4);
+  std::vector<uint8_t> out(bundle_format::MAGIC, bundle_format::MAGIC + 4);
+  auto head = [&](uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  head(bundle_format::VERSION, 2);
+  head(0, 2);
+  head(index.size(), 4);
+  head(stored, 8);
+  head(BundleCrc32(index), 4);
+  out.insert(out.end(), index.begin(), index.end());
+  out.resize(out.size() + stored, 0);
+  return out;
+}
+
+// An entry claiming more decoded bytes than its compressed size can give
+// is refused before anything that size is allocated.
+TEST(BundleFileTest, ImpossibleCompressionRatiosAreRefused) {
+  auto hostile = BundleFile::FromMemory(HandMadeBundle(16, bundle_format::MAX_ASSET_SIZE));
+  ASSERT_FALSE(hostile);
+  EXPECT_NE(std::string::npos, hostile.error().find("inconsistent sizes")) << hostile.error();
+  auto possible = BundleFile::FromMemory(HandMadeBundle(16, 16 * 1032));
+  ASSERT_TRUE(possible) << possible.error();
+  EXPECT_FALSE(possible.value()->ReadPayload(possible.value()->index().entries[0])) << "zero bytes are no zlib stream";
+}
+
 TEST(BundleFileTest, LargeBundlesReadOnDemand) {
   BundleWriter w("big");
   std::vector<uint8_t> noise(bundle_format::BUFFER_WHOLE_BELOW + 1000);
