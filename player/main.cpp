@@ -149,7 +149,7 @@ int Run(const player::PlayerOptions& options) {
         float dt;
         if (options.fps > 0) {
           next += std::chrono::duration_cast<Clock::duration>(frameLength);
-          std::this_thread::sleep_until(next);
+          if (!options.noWait) std::this_thread::sleep_until(next);
           dt = static_cast<float>(frameLength.count());
         } else {
           auto now = Clock::now();

@@ -24,6 +24,9 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
   app.add_option("--fps", options.fps,
                  "Frames per second; 0 runs as fast as possible and passes the measured frame time.")
       ->check(CLI::NonNegativeNumber);
+  app.add_flag("--no-wait", options.noWait,
+               "With --fps N, run the frames back to back without waiting: each still counts 1/N s of game "
+               "time, so a headless run of many frames takes only as long as its work (tests, benchmarks).");
   app.add_flag("--window", options.window,
                "Draw the game in a window (SDL2); mouse and keyboard play it. Headless without it.");
   app.add_option("--screenshot", options.screenshot,

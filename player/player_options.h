@@ -13,6 +13,7 @@ struct PlayerOptions {
   bool noLauncher = false;    // start the Lua host directly, without the launch flow
   int frames = 0;             // 0: until the game quits
   int fps = 60;               // 0: as fast as possible
+  bool noWait = false;        // with fps > 0: frames back to back, each still 1/fps s of game time
   bool window = false;        // draw the game in an SDL2 window
   std::string screenshot;     // PNG of the frame --frames names (or of the last frame); opens the window
   std::string photo;          // the picture the photo picker chooses (empty: the settings file's)
