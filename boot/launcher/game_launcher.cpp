@@ -26,6 +26,7 @@
 #include "platform/sp_sdk.h"
 #include "ui/lan_manager.h"
 #include "update/engine/asset_update.h"
+#include "update/engine/update_settings.h"
 #include "update/game_res_path.h"
 #include "update/game_setting.h"
 #include "update/game_version.h"
@@ -66,27 +67,23 @@ void Dialog(const std::string& msg, std::function<void()> ok, std::function<void
   BuiltInDialogueViewController::OpenView(msg, std::move(ok), std::move(cancel), pivot, okLabel, cancelLabel);
 }
 
-// The build settings' Ed25519 key for the update documents ("manifestPublicKey",
-// Base64 of 32 bytes); nullopt without one. A key that does not parse is an
-// error: the update must not silently run unchecked.
-std::optional<ManifestSignature::PublicKey> ManifestKey(std::string& error) {
+// How the update treats its documents: the client's built-in settings, or,
+// when the package's build settings name a manifest public key
+// ("manifestPublicKey", Base64 of 32 bytes), that key. A key that cannot be
+// read makes every document fail its check rather than be used unchecked.
+UpdateSettings LoadUpdateSettings() {
   auto text = GameSetting::LoadGameSettingText();
-  if (!text) return std::nullopt;
-  rapidjson::Document doc;
-  doc.Parse(text->data(), text->size());
-  if (doc.HasParseError() || !doc.IsObject()) return std::nullopt;
-  auto member = doc.FindMember("manifestPublicKey");
-  if (member == doc.MemberEnd() || member->value.IsNull()) return std::nullopt;
-  if (!member->value.IsString()) {
-    error = "manifestPublicKey is not a text";
-    return std::nullopt;
+  if (text) {
+    rapidjson::Document doc;
+    doc.Parse(text->data(), text->size());
+    if (!doc.HasParseError() && doc.IsObject()) {
+      auto member = doc.FindMember("manifestPublicKey");
+      if (member != doc.MemberEnd() && member->value.IsString() && member->value.GetStringLength() > 0) {
+        return UpdateSettings::WithPublicKey({member->value.GetString(), member->value.GetStringLength()});
+      }
+    }
   }
-  std::string_view base64(member->value.GetString(), member->value.GetStringLength());
-  if (base64.empty()) return std::nullopt;
-  std::string why;
-  auto key = ManifestSignature::ParsePublicKey(base64, &why);
-  if (!key) error = "manifestPublicKey is not a valid Ed25519 public key: " + why;
-  return key;
+  return UpdateSettings::BuiltIn();
 }
 
 }  // namespace
@@ -146,10 +143,7 @@ void GameLauncher::SetupServices() {
   update_->SetLogHanlder([](const std::string& text) { ShowTips(text); },
                          [](const std::string& text) { ShowError(text); });
   update_->SetHost(MakeLauncherUpdateHost());
-  std::string keyError;
-  UpdateSettings settings;
-  settings.manifestPublicKey = ManifestKey(keyError);
-  update_->SetSettings(settings);
+  update_->SetSettings(LoadUpdateSettings());
   if (auto* assets = AssetManager::Instance()) assets->SetUpdateLink(update_);
 
   CrashReportSetup::Start();
@@ -157,11 +151,6 @@ void GameLauncher::SetupServices() {
   XinGeSdk::EnableDebug(true);
   TalkingData::Setup();
   Step("InitGameUpdateSetting 1");
-  if (!keyError.empty()) {
-    GameDebug::LogError(keyError);
-    ShowError(keyError);
-    return;
-  }
   StartRoutine(LoadingRoutine());
 }
 

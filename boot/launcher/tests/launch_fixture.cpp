@@ -7,7 +7,9 @@
 
 #include "assets/bundle_builder.h"
 #include "boot/script_package/lua_script.h"
+#include "io/file_io.h"
 #include "io/md5_hashing.h"
+#include "update/engine/manifest_signature.h"
 
 namespace fs = std::filesystem;
 
@@ -155,6 +157,19 @@ void LaunchWorld::PublishCdn(const GameSources& game, const std::vector<GameSour
   };
   WriteFile(cdn / "script" / "scriptVersion.json",
             "{\"Patchs\": {" + join(patches) + "}, \"Scripts\": {" + join(scripts) + "}}");
+}
+
+void LaunchWorld::SignCdn(const std::string& privateKeyPem) {
+  std::vector<fs::path> documents = {served / "config" / "game" / "android" / "servers" / "staticconfig.txt",
+                                     CdnFolder() / "versionConfig.json",
+                                     CdnFolder() / "script" / "scriptVersion.json"};
+  for (const auto& file : fs::directory_iterator(CdnFolder() / "resconfig")) {
+    if (file.path().extension() == ".jz") documents.push_back(file.path());
+  }
+  for (const auto& document : documents) {
+    auto bytes = ReadFileBytes(document.string());
+    WriteFile(document.string() + std::string(ManifestSignature::SUFFIX), ManifestSignature::Sign(bytes, privateKeyPem));
+  }
 }
 
 }  // namespace tessera::testing

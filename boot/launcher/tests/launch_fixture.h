@@ -47,6 +47,10 @@ class LaunchWorld {
   void PublishCdn(const GameSources& game, const std::vector<GameSources>& earlier = {}, int frameworkVer = 1,
                   bool forceUpdate = false, const std::string& helpUrl = "");
 
+  // Writes the detached signatures of the published documents (static
+  // configuration, manifest, resource configurations, script manifest).
+  void SignCdn(const std::string& privateKeyPem);
+
   // The CDN root the client uses ("{base}/cdn/game/android").
   std::string CdnRoot() const;
   std::filesystem::path CdnFolder() const;

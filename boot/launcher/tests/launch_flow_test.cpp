@@ -13,10 +13,12 @@
 #include "boot/launcher/game_launcher_view_controller.h"
 #include "boot/launcher/tests/launch_fixture.h"
 #include "boot/launcher/tests/launch_runner.h"
+#include "boot/launcher/update_setting_view_controller.h"
 #include "boot/lua_host/lua_main.h"
 #include "engine/scene/scene_object.h"
 #include "io/file_io.h"
 #include "platform/cloud/upload_data_manager.h"
+#include "update/engine/manifest_signature.h"
 #include "update/res_config.h"
 
 namespace fs = std::filesystem;
@@ -28,8 +30,9 @@ using Answer = BuiltInDialogueViewController::Answer;
 
 class LaunchFlow : public ::testing::Test {
  protected:
-  std::unique_ptr<LaunchRunner> Start(std::optional<Answer> answer = Answer::First) {
-    auto runner = std::make_unique<LaunchRunner>(world.data.string(), world.package.string());
+  std::unique_ptr<LaunchRunner> Start(std::optional<Answer> answer = Answer::First,
+                                      const std::string& language = "ChineseSimplified") {
+    auto runner = std::make_unique<LaunchRunner>(world.data.string(), world.package.string(), language);
     BuiltInDialogueViewController::SetAutoAnswer(answer);
     return runner;
   }
@@ -188,6 +191,79 @@ TEST_F(LaunchFlow, TheBackKeyAsksWithoutStoppingTheLaunch) {
   dialog->Press(Answer::Second);
   EXPECT_TRUE(run->Logged("Cancel ExitGame"));
   ASSERT_TRUE(run->RunUntil(Started));
+}
+
+TEST_F(LaunchFlow, OnlyChineseStartsShowTheSplashForASecond) {
+  world.InstallPackage(SampleGame(1), /*updateMode=*/0);
+  auto framesUntilLoading = [&](const std::string& language) {
+    auto run = Start(Answer::First, language);
+    int frames = 0;
+    EXPECT_TRUE(run->RunUntil([&] {
+      ++frames;
+      auto steps = run->Steps();
+      return std::find(steps.begin(), steps.end(), "GameLauncher/ShowLoading") != steps.end();
+    }));
+    EXPECT_EQ(GameLauncherViewController::Instance()->backgroundName(), "Textures/loginBG");
+    return frames;
+  };
+  EXPECT_GE(framesUntilLoading("ChineseSimplified"), 10) << "one second of 0.1 s frames on the splash";
+  EXPECT_LE(framesUntilLoading("English"), 3);
+}
+
+TEST_F(LaunchFlow, TheTestScreenPicksTheUpdate) {
+  world.InstallPackage(SampleGame(1), /*updateMode=*/1);
+  world.PublishCdn(SampleGame(1));
+  {
+    auto run = Start();
+    ASSERT_TRUE(run->RunUntil([] { return UpdateSettingViewController::Instance() != nullptr; }));
+    UpdateSettingViewController::Instance()->Press(5);  // SKIP_UPDATE: the package alone
+    ASSERT_TRUE(run->RunUntil(Started));
+    EXPECT_TRUE(world.server->RequestLog().empty());
+  }
+  auto run = Start();
+  ASSERT_TRUE(run->RunUntil([] { return UpdateSettingViewController::Instance() != nullptr; }));
+  UpdateSettingViewController::Instance()->Press(2);  // OFFICIAL_TEST: the test manifest on the official server
+  EXPECT_TRUE(GameLauncher::isTestVersionConfig);
+  EXPECT_FALSE(GameLauncher::isTestHttpRoot);
+  run->RunUntil([&] { return BuiltInDialogueViewController::Instance() != nullptr; });
+  EXPECT_EQ(Requests("/config/game/android/servers/staticconfig.txt"), 1);
+  EXPECT_GE(Requests("/cdn/game/android/versionConfigTest.json"), 1) << "not published: the launch ends in its error";
+}
+
+TEST_F(LaunchFlow, ABlacklistedBuildSkipsTheUpdate) {
+  world.InstallPackage(SampleGame(1));
+  world.PublishCdn(SampleGame(2), {SampleGame(1)});
+  WriteFile(world.served / "config" / "game" / "android" / "servers" / "staticconfig.txt",
+            "{\"masterCdnUrl\": \"" + world.server->Url("/cdn") +
+                "\", \"blacklist\": [{\"gameType\": \"\", \"channel\": \"*\", \"subChannel\": \"*\", "
+                "\"svnVersion\": 7, \"updateType\": 0}]}");
+  auto run = Start();
+  ASSERT_TRUE(run->RunUntil(Started)) << ::testing::PrintToString(run->log);
+  run->Frames(1);
+  EXPECT_TRUE(run->Logged("更新黑名单中, 跳过更新"));
+  EXPECT_TRUE(run->Logged("game: start    1"));
+  EXPECT_EQ(Requests("/cdn/"), 0);
+}
+
+// A manifest public key in the package's build settings makes the update
+// check every document's signature before using it.
+TEST_F(LaunchFlow, ASignedUpdateNeedsValidSignatures) {
+  auto keys = ManifestSignature::Generate();
+  world.InstallPackage(SampleGame(1), 2,
+                       "\"manifestPublicKey\": \"" + ManifestSignature::PublicKeyText(keys.publicKey) + "\"");
+  world.PublishCdn(SampleGame(2), {SampleGame(1)});
+  {
+    auto run = Start();
+    EXPECT_FALSE(run->RunUntil(Started)) << "unsigned documents are refused";
+    EXPECT_TRUE(GameLauncher::errorShown());
+    EXPECT_TRUE(run->Logged("BuiltInDialogue: Signature check failed: ")) << ::testing::PrintToString(run->log);
+  }
+  world.SignCdn(keys.privateKeyPem);
+  auto run = Start();
+  ASSERT_TRUE(run->RunUntil(Started)) << ::testing::PrintToString(run->log);
+  run->Frames(1);
+  EXPECT_TRUE(run->Logged("game: start    2"));
+  EXPECT_FALSE(run->Logged("The update is unsigned"));
 }
 
 }  // namespace

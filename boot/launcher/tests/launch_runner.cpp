@@ -6,10 +6,12 @@
 
 namespace tessera::testing {
 
-LaunchRunner::LaunchRunner(const std::string& dataFolder, const std::string& packageFolder) {
+LaunchRunner::LaunchRunner(const std::string& dataFolder, const std::string& packageFolder,
+                           const std::string& systemLanguage) {
   hook_ = engine::EngineLog::AddHook(
       [this](std::string_view message, std::string_view, engine::LogKind) { log.emplace_back(message); });
-  engine = std::make_unique<engine::Engine>(engine::EngineConfig{.dataFolder = dataFolder, .packageFolder = packageFolder});
+  engine = std::make_unique<engine::Engine>(engine::EngineConfig{
+      .dataFolder = dataFolder, .packageFolder = packageFolder, .systemLanguage = systemLanguage});
   RegisterFrameworkComponents(engine->components());
   LaunchScene::Register(*engine);
   engine->LoadScene(LaunchScene::kName);

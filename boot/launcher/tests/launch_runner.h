@@ -14,7 +14,8 @@ namespace tessera::testing {
 
 class LaunchRunner {
  public:
-  LaunchRunner(const std::string& dataFolder, const std::string& packageFolder);
+  LaunchRunner(const std::string& dataFolder, const std::string& packageFolder,
+               const std::string& systemLanguage = "ChineseSimplified");
   ~LaunchRunner();
 
   // Steps frames of `dt` seconds until `done` answers true or the engine
