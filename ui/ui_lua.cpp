@@ -10,6 +10,7 @@ void RegisterUiBindings(lua::LuaState& state) {
   RegisterUIEventHandler(state);
   RegisterHud(state);
   RegisterInputBindings(state);
+  RegisterRichText(state);
   RegisterUtilsExtra(state);
 }
 

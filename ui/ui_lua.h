@@ -18,6 +18,7 @@
 //                     Select, SelectMultiple (statics)
 //   HotkeyHandler     Instance; SetKeyDownCallback, SetKeyUpCallback, AddHotKey,
 //                     DelHotKey
+//   EmojiAnimationController  SetEmojiText(text)
 //   engine.Camera, UICamera, engine.UIFont, engine.TrueTypeFont (the few
 //                     members these take and return)
 //   Utils             SetGlobalEventHanlder(fn)
@@ -34,6 +35,7 @@ void RegisterUIEventHandler(lua::LuaState& state);
 void RegisterToolkitClasses(lua::LuaState& state);
 void RegisterHud(lua::LuaState& state);
 void RegisterInputBindings(lua::LuaState& state);
+void RegisterRichText(lua::LuaState& state);
 // The Utils functions of the interface (see utils_extra_lua.cpp).
 void RegisterUtilsExtra(lua::LuaState& state);
 

@@ -1,0 +1,26 @@
+#pragma once
+// UILabelLan: sets the label on its object to the first text of lanList
+// when it starts (the list is content made with the interface). Main thread.
+
+#include <string>
+#include <vector>
+
+#include "engine/scene/scene_object.h"
+
+namespace tessera {
+namespace engine {
+class UILabel;
+}
+
+class UILabelLan : public engine::Component {
+ public:
+  std::vector<std::string> lanList;
+  engine::UILabel* UiLabel() const { return label_.get(); }
+
+  void Start() override;
+
+ private:
+  engine::Ref<engine::UILabel> label_;
+};
+
+}  // namespace tessera
