@@ -2,6 +2,7 @@
 
 #include "assets/assets_lua.h"
 #include "boot/utils/utils_lua.h"
+#include "engine/runtimes/tween/tween_lua.h"
 #include "io/http/www_request_lua.h"
 #include "io/io_lua.h"
 #include "lua/engine_bindings/engine_bindings.h"
@@ -20,6 +21,7 @@ namespace tessera {
 
 void RegisterFrameworkBindings(lua::LuaState& state) {
   lua::RegisterEngineBindings(state);
+  engine::tween::RegisterTweenBindings(state);
   RegisterUtils(state);
   RegisterScriptClock(state);
   RegisterIoBindings(state);
