@@ -27,6 +27,13 @@ Buffers& Shared() {
   return buffers;
 }
 
+// Header and payload bytes of the frame at `at`; 0 when they do not both fit.
+size_t FrameLength(std::span<const uint8_t> bytes, size_t at) {
+  if (at >= bytes.size()) return 0;
+  const size_t length = 1 + size_t(AmrDLL::sizes[(bytes[at] >> 3) & 0x0F]);
+  return bytes.size() - at < length ? 0 : length;
+}
+
 }  // namespace
 
 int16_t AmrDLL::ToPcm(float sample) {
@@ -56,20 +63,22 @@ std::vector<uint8_t> AmrDLL::Encode(std::span<const float> samples, int length) 
   return out;
 }
 
+size_t AmrDLL::CountFrames(std::span<const uint8_t> bytes, size_t start) {
+  size_t frames = 0;
+  for (size_t at = start, length; (length = FrameLength(bytes, at)) != 0; at += length) ++frames;
+  return frames;
+}
+
 std::vector<float> AmrDLL::Decode(std::span<const uint8_t> bytes, size_t start) {
   if (bytes.empty()) return {};
   Buffers& b = Shared();
   std::lock_guard lock(b.mutex);
   b.decOutSamples.clear();
   void* decoder = Decoder_Interface_init();
-  size_t at = start;
-  while (at < bytes.size()) {
-    const size_t payload = size_t(sizes[(bytes[at] >> 3) & 0x0F]);
-    if (bytes.size() - at < payload + 1) break;
-    std::memcpy(b.buffer.data(), bytes.data() + at, payload + 1);
+  for (size_t at = start, length; (length = FrameLength(bytes, at)) != 0; at += length) {
+    std::memcpy(b.buffer.data(), bytes.data() + at, length);
     Decoder_Interface_Decode(decoder, b.buffer.data(), b.decOutBuffer.data(), 0);
     for (int16_t s : b.decOutBuffer) b.decOutSamples.push_back(float(s) / 32767.0f);
-    at += payload + 1;
   }
   Decoder_Interface_exit(decoder);
   return b.decOutSamples;

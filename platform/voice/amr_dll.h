@@ -36,6 +36,8 @@ class AmrDLL {
   // checked here) into samples (-1 to 1, as sample ÷ 32767). Stops at the
   // first frame whose header and payload do not both fit. Empty for no input.
   static std::vector<float> Decode(std::span<const uint8_t> bytes, size_t start);
+  // The number of frames Decode would decode, without decoding them.
+  static size_t CountFrames(std::span<const uint8_t> bytes, size_t start);
 };
 
 }  // namespace tessera

@@ -154,6 +154,8 @@ float AudioRecord::GetRecordVolume(int size) {
 AudioRecord::AmrSamples AudioRecord::DecodeAmrFile(std::span<const uint8_t> bytes) {
   if (bytes.size() < AMR_HEAD.size() || !std::equal(AMR_HEAD.begin(), AMR_HEAD.end(), bytes.begin()))
     return {{}, " is not an AMR file"};
+  if (AmrDLL::CountFrames(bytes, AMR_HEAD.size()) > size_t(MAX_AMR_SECONDS) * sampleRate / AmrDLL::FRAME_SAMPLES)
+    return {{}, " is longer than " + std::to_string(MAX_AMR_SECONDS) + " seconds"};
   std::vector<float> samples = AmrDLL::Decode(bytes, AMR_HEAD.size());
   if (samples.empty()) return {{}, " holds no complete AMR frame"};
   return {std::move(samples), {}};

@@ -68,8 +68,13 @@ class AudioRecord {
   // The AMR file as a clip named "audio" (null unless the code is 0).
   std::pair<int, std::shared_ptr<engine::AudioClip>> GetClipAmr(const std::string& path);
 
+  // Longest received voice file decoded. Every frame header byte stands for
+  // 20 ms (160 samples), even with no payload, so the length is checked
+  // before decoding: a small hostile file cannot demand gigabytes.
+  static constexpr int MAX_AMR_SECONDS = 600;
+
   // The samples of an AMR file's bytes (its magic checked), or why there
-  // are none: not AMR, or no complete frame.
+  // are none: not AMR, longer than MAX_AMR_SECONDS, or no complete frame.
   struct AmrSamples {
     std::vector<float> samples;
     std::string error;  // empty on success

@@ -181,6 +181,8 @@ TEST_F(AudioRecordTest, LoadingAndPlayingReceivedFiles) {
       {"text", "hello world, not audio", " is not an AMR file"},
       {"magic only", "#!AMR\n", " holds no complete AMR frame"},
       {"cut first frame", std::string("#!AMR\n\x3C\x01\x02", 9), " holds no complete AMR frame"},
+      // 30 kB of one-byte no-data frames would be 10 minutes and 2 s of samples.
+      {"too long", "#!AMR\n" + std::string(30100, '\x7C'), " is longer than 600 seconds"},
   };
   for (const auto& c : corrupt) {
     auto path = root / "bad.amr";
