@@ -46,11 +46,14 @@ engine::Routine AssetUpdate::DownloadAssetBatch(ResPatchInfo plan, Callback onFi
     const ResInfo* packaged = _packageResConfig ? _packageResConfig->GetResInfo(entry.bundleName) : nullptr;
     bool inPackage = current && current->CRC == entry.CRC && packaged && packaged->CRC == entry.CRC && !minNeedUpdate;
     // A file stored by an earlier run that ended before it saved the
-    // configuration is taken as it is once its digest matches: files appear
-    // under their CRC name only when complete.
+    // configuration is taken as it is: files appear under their CRC name
+    // only when complete (one rename). A file stored as it came is checked
+    // against its digest too; an unpacked one cannot be (the digest is the
+    // archive's).
     std::string localPath = entry.GetABPath(bundleRoot);
     bool stored = !inPackage && fs::is_regular_file(localPath) &&
-                  (entry.MD5.empty() || MD5Hashing::HashFile(localPath) == entry.MD5);
+                  (entry.MD5.empty() || entry.remoteZipType == CompressType::CustomZip ||
+                   MD5Hashing::HashFile(localPath) == entry.MD5);
     if (inPackage || stored) {
       ++present;
       _remainingSize -= entry.size;

@@ -1,0 +1,163 @@
+// Crash safety: the headless update driver runs a large update against the
+// loopback CDN and is killed (SIGKILL) at many moments — during the
+// configuration steps, downloads, extraction and saves — then started
+// again over the same data folder. After every kill the data folder must be
+// whole (every configuration parses, every resource file under its final
+// name is complete, the script package loads), no file that was complete
+// is fetched again, and the last run completes the update.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "boot/script_package/lua_script.h"
+#include "io/crc32_hashing.h"
+#include "io/file_io.h"
+#include "update/engine/tests/update_fixture.h"
+#include "update/version_config.h"
+
+extern char** environ;
+
+namespace tessera::update_test {
+namespace {
+
+constexpr int kFiles = 160;
+
+class CrashTest : public UpdateFixture {
+ protected:
+  struct Run {
+    bool killed = false;
+    bool finished = false;
+    std::string result;
+  };
+
+  // Starts the driver and kills it once it has printed frame `killAtFrame`
+  // (never when 0).
+  Run RunDriver(long killAtFrame) {
+    int out[2];
+    EXPECT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> args = {TESSERA_UPDATE_DRIVER, "--package", package.string(), "--data", data.string(),
+                                     "--http-root", server->BaseUrl(), "--res-dir", "game"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, TESSERA_UPDATE_DRIVER, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    FILE* lines = ::fdopen(out[0], "r");
+    Run run;
+    char* line = nullptr;
+    size_t capacity = 0;
+    while (::getline(&line, &capacity, lines) > 0) {
+      std::string text(line);
+      if (text.starts_with("result ")) run.result = text.substr(7);
+      if (killAtFrame > 0 && text == "frame " + std::to_string(killAtFrame) + "\n") {
+        ::kill(pid, SIGKILL);
+        run.killed = true;
+        break;
+      }
+    }
+    std::free(line);
+    std::fclose(lines);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (run.killed && WIFEXITED(status)) run.killed = false;  // it ended on its own first
+    run.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+  }
+
+  // Checks the data folder as a new start would find it; returns the
+  // resource files that are complete under their final names.
+  std::set<std::string> CheckWhole() {
+    std::set<std::string> complete;
+    if (fs::exists(data / "resConfig.jz")) {
+      auto config = ResConfig::ReadFile(ReadFileBytes(data / "resConfig.jz"), true);
+      EXPECT_TRUE(config) << config.error();
+      if (config) {
+        for (const ResInfo& entry : config.value().Manifest) {
+          if (entry.isPackageRes) continue;
+          fs::path file = entry.GetABPath((data / "gameres").string());
+          EXPECT_TRUE(fs::exists(file)) << "the saved configuration names a missing file " << file;
+        }
+      }
+    }
+    if (fs::exists(data / "versionConfig.json")) {
+      EXPECT_TRUE(VersionConfig::ReadFile(data / "versionConfig.json"));
+    }
+    if (fs::exists(data / "staticconfig.txt")) {
+      EXPECT_FALSE(ReadFileBytes(data / "staticconfig.txt").empty());
+    }
+    if (fs::exists(data / "script")) {
+      LuaScript script;
+      EXPECT_NO_THROW(script.LoadFrom(std::span<const uint8_t>(ReadFileBytes(data / "script"))));
+    }
+    for (const std::string& file : DownloadedFiles()) {
+      if (file.find(".tmp") != std::string::npos) continue;  // an unfinished write, never opened
+      size_t at = file.rfind('_');
+      EXPECT_NE(at, std::string::npos) << file;
+      if (at == std::string::npos) continue;
+      uint32_t crc = uint32_t(std::stoul(file.substr(at + 1)));
+      EXPECT_EQ(CRC32Hashing::HashFile(data / "gameres" / file), crc) << "torn file " << file;
+      complete.insert(file);
+    }
+    return complete;
+  }
+};
+
+TEST_F(CrashTest, KilledAtManyMomentsTheUpdateResumesAndNothingIsTorn) {
+  Version v1{.resources = {{"base", Content(100, 1)}}, .scripts = {{"main.lua", "return 1"}}};
+  Publish(1, v1);
+  MakePackage(1);
+  Version v2{.resources = {{"base", Content(100, 1)}}, .scripts = {{"main.lua", "return 2"}, {"b.lua", "x = 2"}}};
+  for (int i = 0; i < kFiles; ++i) {
+    std::string name = "f/" + std::to_string(i);
+    v2.resources[name] = Content(3000 + 37 * i, 1000 + i);
+    if (i % 5 == 0) v2.zipped.push_back(name);
+  }
+  Publish(2, v2);
+  WriteStaticConfig({CdnUrl()});
+  // Slow enough that transfers, extraction and saves spread over many frames.
+  server->SetFault("*", serve::Fault{.chunkBytes = 2048, .chunkDelay = std::chrono::milliseconds(1)});
+
+  std::set<std::string> complete;
+  int kills = 0;
+  long killAt = 1;
+  Run run;
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    server->ClearLog();
+    run = RunDriver(killAt);
+    // Nothing that was complete before this run was fetched again.
+    for (const auto& request : server->RequestLog()) {
+      std::string path = request.path;
+      if (!path.starts_with("/game/android/res/")) continue;
+      std::string local = path.substr(18);
+      if (local.ends_with(".zip")) local.resize(local.size() - 4);
+      EXPECT_FALSE(complete.contains(local)) << "fetched again after a restart: " << path;
+    }
+    std::set<std::string> now = CheckWhole();
+    for (const std::string& file : complete) EXPECT_TRUE(now.contains(file)) << "lost " << file;
+    complete = std::move(now);
+    if (!run.killed) break;
+    ++kills;
+    killAt = killAt * 3 / 2 + 1;  // 1, 2, 4, 7, 11, 17, ...: each run gets further
+  }
+  EXPECT_TRUE(run.finished) << run.result << " after " << kills << " kills";
+  EXPECT_GE(kills, 8);
+  auto saved = SavedResConfig();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->Version, 2);
+  EXPECT_EQ(DownloadedFiles().size(), size_t(kFiles));
+  EXPECT_EQ(ReadFileBytes(data / "script"), ReadFileBytes(cdn() / "script" / "script_2"));
+}
+
+}  // namespace
+}  // namespace tessera::update_test

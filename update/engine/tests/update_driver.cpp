@@ -1,0 +1,81 @@
+// tessera-update-driver: runs the update sequence headless over a package
+// and a data folder against a CDN, for the crash tests (which kill it at
+// arbitrary moments and start it again) and for trying a CDN by hand.
+//
+//   tessera-update-driver --package DIR --data DIR --http-root URL [--res-dir NAME]
+//                         [--public-key BASE64] [--stall SECONDS]
+//
+// Prints "frame N" after every frame (flushed, so a watching process can
+// pick its moment), then "result finished" (exit 0) or "result error: TEXT"
+// (exit 2). Bad arguments exit 1.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "boot/logging/game_debug.h"
+#include "engine/engine.h"
+#include "engine/web/step_until.h"
+#include "io/http/http_controller.h"
+#include "update/engine/asset_update.h"
+#include "update/engine/update_sequence.h"
+#include "update/game_setting.h"
+
+using namespace tessera;
+
+int main(int argc, char** argv) {
+  std::string packageDir, dataDir, httpRoot, resDir = "game", publicKey;
+  double stall = 30;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string name = argv[i], value = argv[i + 1];
+    if (name == "--package") packageDir = value;
+    else if (name == "--data") dataDir = value;
+    else if (name == "--http-root") httpRoot = value;
+    else if (name == "--res-dir") resDir = value;
+    else if (name == "--public-key") publicKey = value;
+    else if (name == "--stall") stall = std::atof(value.c_str());
+    else {
+      std::fprintf(stderr, "unknown option %s\n", name.c_str());
+      return 1;
+    }
+  }
+  if (packageDir.empty() || dataDir.empty() || httpRoot.empty()) {
+    std::fprintf(stderr, "usage: tessera-update-driver --package DIR --data DIR --http-root URL [--res-dir NAME]\n");
+    return 1;
+  }
+  engine::Engine engine(engine::EngineConfig{.dataFolder = dataDir, .packageFolder = packageDir});
+  GameDebug::SetWriteLog(false);
+  GameDebug::SetWriteError(false);
+  GameSetting::HttpRoot = httpRoot;
+  GameSetting::TestHttpRoot = httpRoot;
+  GameSetting::ResDir = resDir;
+  HttpController::Instance().Setup(HttpSettings{.httpDnsServer = ""});
+  AssetUpdate* update = AssetUpdate::CreateInstance();
+  UpdateSettings settings = publicKey.empty() ? UpdateSettings{} : UpdateSettings::WithPublicKey(publicKey);
+  settings.stallSeconds = stall;
+  update->SetSettings(settings);
+  UpdateHost host;
+  host.networkType = [] { return std::optional<std::string>("WIFI"); };
+  update->SetHost(host);
+  UpdateSequence sequence(*update);
+  sequence.Start();
+  long frame = 0;
+  bool ended = engine::StepUntil(
+      engine,
+      [&] {
+        std::printf("frame %ld\n", ++frame);
+        std::fflush(stdout);
+        return sequence.ended();
+      },
+      0.05f, std::chrono::minutes(10));
+  if (ended && sequence.finished) {
+    std::printf("result finished\n");
+    return 0;
+  }
+  std::printf("result error: %s\n", !ended                  ? "timed out"
+                                    : sequence.staticConfigError ? sequence.staticConfigError->c_str()
+                                    : sequence.errors.empty()     ? ""
+                                                                  : sequence.errors[0].c_str());
+  return 2;
+}
