@@ -7,6 +7,7 @@
 #include <string>
 
 #include "boot/launcher/tests/launch_fixture.h"
+#include "update/engine/manifest_signature.h"
 #include "player/tests/run_player.h"
 
 namespace fs = std::filesystem;
@@ -79,6 +80,55 @@ TEST_F(PlayerLaunch, TheLaunchNeedsThePackageAndAValidAnswer) {
   EXPECT_NE(RunPlayer("--data " + world.data.string() + " --answer third").status, 0);
   auto help = RunPlayer("--help");
   EXPECT_TRUE(help.Has("--answer"));
+}
+
+// The package and the CDN made by tessera-pack: a signed CDN with zipped
+// resources (type 10) brings the tool's package from version 1 to 2.
+TEST_F(PlayerLaunch, TheToolsPackageUpdatesItselfFromTheToolsSignedCdn) {
+  auto write = [&](const fs::path& dir, const SourceFiles& files) {
+    for (const auto& [path, text] : files) WriteFile(dir / path, text);
+  };
+  const fs::path work = world.root / "tool";
+  GameSources v1 = SampleGame(1, 2), v2 = SampleGame(2, 2);
+  write(work / "scripts1", v1.scripts);
+  write(work / "scripts2", v2.scripts);
+  write(work / "assets1", v1.assets);
+  write(work / "assets2", v2.assets);
+  auto keys = ManifestSignature::Generate();
+  WriteFile(work / "key.pem", keys.privateKeyPem);
+  WriteFile(work / "settings.json",
+            "{\"channel\": \"test\", \"httpRoot\": \"" + world.server->Url("/cdn") +
+                "\", \"resdir\": \"game\", \"updateMode\": 2, \"showUpdateLog\": true, \"manifestPublicKey\": \"" +
+                ManifestSignature::PublicKeyText(keys.publicKey) + "\"}");
+  WriteFile(work / "staticconfig.txt", "{\"masterCdnUrl\": \"" + world.server->Url("/cdn") + "\"}");
+  const std::string pack = TESSERA_PACK;
+  const std::string cdn = world.CdnFolder().string();
+  for (const std::string& command : {
+           pack + " package build --settings " + (work / "settings.json").string() + " --scripts " +
+               (work / "scripts1").string() + " --assets " + (work / "assets1").string() + " --res-version 1 -o " +
+               world.package.string(),
+           pack + " bundle build " + (work / "assets1").string() + " -o " + (work / "bundles1").string() + " --version 1",
+           pack + " bundle build " + (work / "assets2").string() + " -o " + (work / "bundles2").string() + " --version 2",
+           pack + " cdn publish " + cdn + " --version 1 --res " + (work / "bundles1").string() + " --script " +
+               (work / "scripts1").string() + " --static-config " + (work / "staticconfig.txt").string() +
+               " --sign-key " + (work / "key.pem").string(),
+           pack + " cdn publish " + cdn + " --version 2 --zip --res " + (work / "bundles2").string() + " --script " +
+               (work / "scripts2").string() + " --static-config " + (work / "staticconfig.txt").string() +
+               " --sign-key " + (work / "key.pem").string()}) {
+    auto built = RunPlayer(command, /*raw=*/true);
+    ASSERT_EQ(built.status, 0) << command << "\n" << built.output;
+  }
+  auto run = Launch();
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(run.Has("BuiltInDialogue answer: [更新]")) << run.output;
+  EXPECT_TRUE(run.Has("game: start    2")) << run.output;
+  EXPECT_FALSE(run.Has("The update is unsigned"));
+  bool zipped = false;
+  for (const auto& request : world.server->RequestLog()) zipped |= request.path.find("/res/config/info_") != std::string::npos &&
+                                                              request.path.ends_with(".zip");
+  EXPECT_TRUE(zipped) << "the changed resource came as a zip archive";
+  EXPECT_TRUE(fs::exists(world.package / "Resources" / "Built-inAssets" / "BuiltInDialogueView.prefab"))
+      << "the tool copies the launcher's built-in files";
 }
 
 }  // namespace
