@@ -94,6 +94,7 @@ class MapWalkerBase : public engine::Component {
   // Trailing set-up shared by both walkers (after any loop check).
   void SetLeader(MapWalkerBase* walker, float distance);
   void CallStart() const { _luaStartCallback.Call(); }
+  bool HasPath() const { return PointCount() > 0; }
 
  private:
   void OnAstarPathCallback(pathfinding::Path& path);

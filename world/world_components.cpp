@@ -5,6 +5,9 @@
 #include "world/map2d.h"
 #include "world/map2d_camera.h"
 #include "world/map2d_walker.h"
+#include "world/map3d.h"
+#include "world/map3d_lightmap_data.h"
+#include "world/map3d_walker.h"
 #include "world/walker_event_handler.h"
 
 namespace tessera {
@@ -16,6 +19,9 @@ void RegisterWorldComponents(engine::ComponentRegistry& registry) {
   registry.Register<Map2DCamera>("Map2DCamera");
   registry.Register<Map2DWalker>("Map2DWalker");
   registry.Register<WalkerEventHandler>("WalkerEventHandler");
+  registry.Register<Map3D>("Map3D");
+  registry.Register<Map3DWalker>("Map3DWalker");
+  registry.Register<Map3DLightmapData>("Map3DLightmapData");
 }
 
 }  // namespace tessera

@@ -11,6 +11,7 @@ namespace tessera {
 
 void RegisterMap2D(lua::LuaState& state);
 void RegisterMap2DWalker(lua::LuaState& state);
+void RegisterMap3D(lua::LuaState& state);
 
 namespace {
 
@@ -43,6 +44,7 @@ void RegisterWorldBindings(lua::LuaState& state) {
   EnsureEngineClasses(state);
   RegisterMap2D(state);
   RegisterMap2DWalker(state);
+  RegisterMap3D(state);
 }
 
 }  // namespace tessera

@@ -1,6 +1,8 @@
 #pragma once
 // Reading helpers shared by the world bindings.
 
+#include "engine/scene/transform.h"
+#include "lua/engine_bindings/engine_values_lua.h"
 #include "lua/lua_binding.h"
 
 namespace tessera::world_lua {
@@ -22,6 +24,33 @@ lua::Pushed PushFlatXY(lua_State* L, const Points& points) {
     lua_rawseti(L, -2, key++);
   }
   return {1};
+}
+
+// The members the 2D and the 3D walker share with scripts.
+template <class W>
+lua::ClassBuilder<W>& AddWalkerMembers(lua::ClassBuilder<W>& walker) {
+  return walker.Method("WalkTo", &W::WalkTo)
+      .Method("StopWalk", [](W& w) { w.StopWalk(); })
+      .Method("Follow", &W::Follow)
+      .Method("GetPath", [](W& w, lua_State* L) { return PushFlatXY(L, w.GetPath()); })
+      .Method("SetWalkEndCallback", [](W& w, lua::Value f) { w.SetWalkEndCallback(FunctionOrNone(f.L, f.index)); })
+      .Method("SetWalkStartCallback", [](W& w, lua::Value f) { w.SetWalkStartCallback(FunctionOrNone(f.L, f.index)); })
+      .Method("GetWayPoint", [](const W& w) { return w.GetWayPoint(); })
+      .Method("GetWayPointIndex", [](const W& w) { return w.GetWayPointIndex(); })
+      .Method("SetTraversableTags", [](W& w, int tags) { w.SetTraversableTags(tags); })
+      .Method("SetMapID", &W::SetMapID)
+      .Property("moveTransform", [](const W& w) { return w.moveTransform(); },
+                [](W& w, engine::Transform* t) { w.set_moveTransform(t); })
+      .Property("rotateTransform", [](const W& w) { return w.rotateTransform(); },
+                [](W& w, engine::Transform* t) { w.set_rotateTransform(t); })
+      .Property("moveable", [](const W& w) { return w.moveable; }, [](W& w, bool b) { w.moveable = b; })
+      .Property("moveSpeed", [](const W& w) { return w.moveSpeed; }, [](W& w, float v) { w.moveSpeed = v; })
+      .Property("rotateSpeed", [](const W& w) { return w.rotateSpeed; }, [](W& w, float v) { w.rotateSpeed = v; });
+}
+
+template <class W>
+lua::ClassBuilder<W>& AddWalkerMembers(lua::ClassBuilder<W>&& walker) {
+  return AddWalkerMembers(walker);
 }
 
 }  // namespace tessera::world_lua

@@ -14,6 +14,12 @@
 //   - a background effect always shown and a foreground effect with a
 //     1 x 1 visibility area at (12, 8).
 // Map 2002 has a configuration but no navigation file.
+//
+// The 3D map 300 (build3d from a 20 x 10 height picture, samples 0.5 apart
+// from (0, 0), cells of 0.5): height 0 for x < 7, 1 from x = 7 on; a wall
+// in grid column 10 (x in [4.75, 5.25)), rows 0 to 7 (z below 3.75); a model
+// of two mesh renderers (one inactive) and light set 1 with one directional
+// and two colour lightmaps, fog and flat ambient light.
 
 #include <gtest/gtest.h>
 
@@ -30,8 +36,10 @@
 #include "engine/render/camera.h"
 #include "engine/render/render_model.h"
 #include "world/astar_path_manager.h"
+#include "world/authoring/map3d_builder.h"
 #include "world/authoring/map_builder.h"
 #include "world/map2d.h"
+#include "world/world_components.h"
 #include "world/tests/world_fixture.h"
 
 namespace tessera::testing {
@@ -39,6 +47,7 @@ namespace tessera::testing {
 inline constexpr int MAP_ID = 1001;
 inline constexpr int MAP_NO_NAV = 2002;
 inline constexpr int GRID_W = 48, GRID_H = 32;
+inline constexpr int MAP3D_ID = 300;
 
 // '.' light, '#' dark; cell (x, y) with y from the bottom.
 template <class Dark>
@@ -115,10 +124,50 @@ class MapPackage {
     WriteText(source + "/Effect/water.prefab", R"({"name": "water"})");
     WriteText(source + "/Effect/smoke.prefab", R"({"name": "smoke"})");
 
+    Build3D(source);
+
     BundleBuildOptions bundles;
     bundles.source = source;
     bundles.output = packageFolder() / "gameres";
     config_ = BuildBundles(bundles).config;
+  }
+
+  void Build3D(const std::string& source) {
+    engine::DecodedImage height{20, 10, std::vector<uint8_t>(20 * 10 * 4, 255)};
+    engine::DecodedImage walk = height;
+    for (int y = 0; y < 10; ++y) {
+      for (int x = 0; x < 20; ++x) {
+        uint8_t* h = height.pixels.data() + (size_t(y) * 20 + x) * 4;
+        h[0] = h[1] = h[2] = x >= 14 ? 255 : 0;
+        uint8_t* w = walk.pixels.data() + (size_t(y) * 20 + x) * 4;
+        w[0] = w[1] = w[2] = x == 10 && y <= 7 ? 0 : 255;
+      }
+    }
+    authoring::Map3DBuildOptions options;
+    options.mapId = MAP3D_ID;
+    options.heightPicture = WritePicture(scratch_, "height.png", height);
+    options.walkable = WritePicture(scratch_, "walk3d.png", walk);
+    options.step = 0.5f;
+    options.low = 0;
+    options.high = 1;
+    options.cell = 0.5f;
+    options.outputFolder = source;
+    auto built = authoring::BuildMap3D(options);
+    EXPECT_TRUE(built) << built.ErrorMessage();
+    const std::string folder = source + "/Map3d/300/";
+    const engine::DecodedImage pixel{1, 1, {10, 20, 30, 255}};
+    for (const char* name : {"near0.png", "far0.png", "far1.png"}) WritePicture(scratch_, name, pixel);
+    for (const char* name : {"near0.png", "far0.png", "far1.png"}) std::filesystem::copy(scratch_ / name, folder + name);
+    WriteText(folder + "map3d_300.prefab", R"({"name": "map300", "transform": {"position": [1, 0, 0]}, "children": [
+        {"name": "ground", "components": [{"type": "MeshFilter"}, {"type": "MeshRenderer"}]},
+        {"name": "house", "active": false, "components": [{"type": "MeshRenderer"}]}]})");
+    WriteText(folder + "lightmap_300_1.prefab", R"({"name": "lightmap", "components": [{"type": "Map3DLightmapData",
+        "properties": {
+          "renderData": {"fog": true, "fogDensity": 0.2, "ambientMode": 2, "ambientLight": [0.5, 0.5, 0.5, 1]},
+          "nearTextureList": [{"$asset": "Map3d/300/near0.png"}],
+          "farTextureList": [{"$asset": "Map3d/300/far0.png"}, {"$asset": "Map3d/300/far1.png"}],
+          "modelLightList": [{"index": 0, "scaleOffset": [0.5, 0.5, 0, 0]},
+                             {"index": 1, "scaleOffset": [0.5, 0.5, 0.5, 0]}]}}]})");
   }
 
   Scratch scratch_;
@@ -133,6 +182,7 @@ class MapWorld {
     const MapPackage& package = MapPackage::Get();
     state_ = std::make_unique<FixedResourceState>(package.config());
     engine_ = std::make_unique<engine::Engine>(engine::EngineConfig{.packageFolder = package.packageFolder().string()});
+    RegisterWorldComponents(engine_->components());
     AssetManager::CreateInstance();
     AssetManager::Instance()->SetUpdateLink(state_.get());
     bool done = false;
@@ -159,11 +209,13 @@ class MapWorld {
     go->transform().set_position({0, 0, -10});
     return camera;
   }
-  // Frames of `seconds` until `done`, at most `frames`.
+  // Frames of `seconds` until `done`, at most `frames`; worker jobs (bundle
+  // reads) finish before each frame.
   template <class Done>
   bool Run(Done done, int frames = 600, float seconds = 0.02f) {
     for (int i = 0; i < frames; ++i) {
       if (done()) return true;
+      engine_->workers().WaitIdle();
       engine_->Step(seconds);
     }
     return done();

@@ -144,5 +144,32 @@ TEST_F(WorldLuaTest, VisibilityEventsReachTheGlobalFunction) {
             "7=true,7=false -0.10 7");
 }
 
+TEST_F(WorldLuaTest, ScriptsLoadA3DMapAndWalkOnIt) {
+  lua.DoString(R"(
+    got = nil
+    map = engine.SceneObject.New("Map3D"):AddComponent("Map3D")
+    map:LoadAsync(300, 1, true, function(n) got = n end))");
+  ASSERT_TRUE(world.Run([&] { return Text("return tostring(got)") == "100"; }, 50));
+  EXPECT_EQ(Text(R"(
+    local c = map:World2GridPos({x = 5, y = 3, z = 4})
+    return table.concat({Map3D.CurrentMap == map and "current" or "other", map.mapid, map.lightmapid, map.xGrid,
+                         map.yGrid, map.graphSize, map:GetHeight(8, 1), c.x, c.z, tostring(map:IsWalkable(10, 7)),
+                         tostring(map:IsLinePath({x = 1, y = 0, z = 4.2}, {x = 8, y = 0, z = 4.2})),
+                         #map:GetTransferList(), tostring(map:GetTransferEffectParent())}, " "))"),
+            "current 300 1 20 10 0.5 1 10 8 false true 0 nil");
+  lua.DoString(R"(
+    hero = engine.SceneObject.New("Hero"):AddComponent("Map3DWalker")
+    hero.transform.position = {x = 1, y = 0, z = 4.2}
+    hero:SetMapID(300)
+    hero.climbSpeed = 1
+    calls = {}
+    hero:SetWalkStartCallback(function() calls[#calls + 1] = "start" end)
+    hero:SetWalkEndCallback(function() calls[#calls + 1] = "end" end)
+    hero:WalkTo(8, 4.2, true))");
+  ASSERT_TRUE(world.Run([&] { return Text("return table.concat(calls, ',')") == "start,end"; }, 300));
+  EXPECT_EQ(Text(R"(local p = hero.transform.position return string.format("%.2f %.2f %.2f", p.x, p.y, p.z))"),
+            "8.00 1.00 4.20");
+}
+
 }  // namespace
 }  // namespace tessera
