@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/scene/scene_object.h"
+#include "presentation/material_utils.h"
 
 namespace tessera {
 namespace {
@@ -26,28 +27,12 @@ std::map<int64_t, engine::Ref<RenderObjectHandler>>& BatchObjects() {
   return objects;
 }
 
-void CollectRenderers(engine::SceneObject& object, std::vector<engine::Renderer*>& out) {
-  for (engine::Renderer* r : object.GetComponents<engine::Renderer>()) out.push_back(r);
-  for (const auto& child : object.children()) {
-    if (!child->IsDestroyed()) CollectRenderers(*child, out);
-  }
-}
-
 bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 
 std::vector<std::shared_ptr<engine::Material>> CollectMaterials(engine::SceneObject* go) {
-  std::vector<std::shared_ptr<engine::Material>> found;
-  if (!engine::IsAlive(go)) return found;
-  std::vector<engine::Renderer*> renderers;
-  CollectRenderers(*go, renderers);
-  for (engine::Renderer* renderer : renderers) {
-    for (const auto& material : renderer->materials()) {
-      if (material && std::find(found.begin(), found.end(), material) == found.end()) found.push_back(material);
-    }
-  }
-  return found;
+  return MaterialUtils::GetMaterialsSceneObject(go);
 }
 
 RenderObjectHandler* RenderObjectHandler::GetBatchObject(int64_t id) {
@@ -121,11 +106,8 @@ void RenderObjectHandler::SetMatsVector(std::string_view key, engine::Vector4 va
 }
 
 void RenderObjectHandler::RenderAddMat(engine::Renderer* rend, const MaterialPtr& mat) {
-  if (!engine::IsAlive(rend) || !mat) return;
-  std::vector<MaterialPtr> materials = rend->materials();
-  materials.push_back(engine::Material::CopyOf(*mat));
-  rend->set_materials(materials);
-  const MaterialPtr& added = rend->materials().back();
+  const MaterialPtr added = MaterialUtils::RenderAddMat(rend, mat);
+  if (!added) return;
   ApplyStanding(*added);
   _matList.push_back(added);
 }
@@ -140,14 +122,9 @@ void RenderObjectHandler::AddRenderObj(engine::Renderer* rend) {
 }
 
 void RenderObjectHandler::RenderResizeMatCnt(engine::Renderer* rend, int cnt) {
-  if (!engine::IsAlive(rend)) return;
-  std::vector<MaterialPtr> materials = rend->materials();
-  const std::size_t keep = static_cast<std::size_t>(std::max(cnt, 0));
-  if (materials.size() <= keep) return;
-  const std::vector<MaterialPtr> removed(materials.begin() + static_cast<std::ptrdiff_t>(keep), materials.end());
-  materials.resize(keep);
-  rend->set_materials(std::move(materials));
-  for (const MaterialPtr& material : removed) {
+  const auto removed = MaterialUtils::RenderResizeMatCnt(rend, cnt);
+  if (!removed) return;
+  for (const MaterialPtr& material : *removed) {
     if (!material) continue;
     Drop(material.get());
     material->Destroy();
