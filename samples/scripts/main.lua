@@ -8,6 +8,7 @@ local tour = require "game.tour"
 local server = require "game.server"
 local voice = require "game.voice"
 local qr = require "game.qr"
+local update = require "game.update"
 
 local game = {}
 local frames = 0
@@ -18,11 +19,16 @@ function game.start()
   print("sample: settings", settings.title, settings.fps, #settings.tips)
   print("sample: encoded", cjson.encode({ready = true}))
 
+  tour.add(update.step)
   tour.add(server.step)
   tour.add(voice.step)
   tour.add(qr.step(server.playerId))
   tour.start(function()
     print("sample: done after", frames, "frames")
+    if os.getenv("TESSERA_SAMPLE_KEEP_PLAYING") == "1" then
+      tour.say("the game keeps running: close the window to quit")
+      return
+    end
     server.stop()
     engine.Application.Quit()
   end)

@@ -1,15 +1,17 @@
 // tessera-sample-storage: the sample game's cloud storage on loopback.
 //
-//   tessera-sample-storage --package samples/package --staged build/sample-package
+//   tessera-sample-storage --settings-members FILE [--microphone WAV]
 //
 // Makes a fresh storage account, starts the storage stand-in with it on a
-// free loopback port, stages the sample package with that account and the
-// microphone's WAV file in its settings (SamplePackage), prints
-// "listening on 127.0.0.1:PORT" and serves until SIGINT or SIGTERM.
+// free loopback port, writes the build settings members that point the
+// sample package at it (and at the microphone's WAV file) to FILE
+// (SamplePackage::SettingsMembers), prints "listening on 127.0.0.1:PORT"
+// and serves until SIGINT or SIGTERM.
 
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <fstream>
 
 #include <CLI/CLI.hpp>
 
@@ -17,10 +19,11 @@
 #include "samples/storage/sample_package.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"The sample game's cloud storage stand-in on loopback; stages the sample package to use it"};
-  std::string package, staged, microphone;
-  app.add_option("--package", package, "the sample package to stage")->required();
-  app.add_option("--staged", staged, "where to write the staged package (replaced)")->required();
+  CLI::App app{"The sample game's cloud storage stand-in on loopback, with a fresh account for the sample package"};
+  std::string membersFile, microphone;
+  app.add_option("--settings-members", membersFile,
+                 "file to write the build settings members with the account and addresses to")
+      ->required();
   app.add_option("--microphone", microphone, "WAV file the desktop microphone plays");
   CLI11_PARSE(app, argc, argv);
 
@@ -37,9 +40,11 @@ int main(int argc, char** argv) {
         {services.cloud.accessKey, services.cloud.secretKey, services.cloud.bucket});
     services.downloadDomain = storage.Domain();
     services.uploadUrl = storage.UploadUrl();
-    std::string error;
-    if (!SamplePackage::Stage(package, staged, services, error)) {
-      std::fprintf(stderr, "tessera-sample-storage: %s\n", error.c_str());
+    std::ofstream members(membersFile, std::ios::binary | std::ios::trunc);
+    members << SamplePackage::SettingsMembers(services);
+    members.close();
+    if (!members) {
+      std::fprintf(stderr, "tessera-sample-storage: cannot write %s\n", membersFile.c_str());
       return 1;
     }
     std::printf("listening on %s\n", storage.Domain().c_str());

@@ -1,13 +1,11 @@
 #pragma once
-// SamplePackage: the installed package the sample game runs from. Staging
-// copies the package folder and writes its build settings file
-// "GameSettingDataV2" with the local services of this run merged in: the
-// cloud storage account of the storage stand-in ("services") and the WAV
-// file that stands in for the microphone ("desktop"). Every other member of
-// an existing settings file is kept.
+// SamplePackage: the local services of one run of the sample game in the
+// build settings of its package ("GameSettingDataV2"): the cloud storage
+// account of the storage stand-in ("services") and the WAV file that stands
+// in for the microphone ("desktop").
 //
 // The account is made fresh for each run (NewAccount), so no key of the
-// sample is a literal anywhere; the staged folder is the run's own.
+// sample is a literal anywhere; the package built with it is the run's own.
 
 #include <filesystem>
 #include <string>
@@ -29,14 +27,13 @@ struct SampleServices {
 
 class SamplePackage {
  public:
-  // A random account (access and secret key from the system's random source).
+  // A random account (access key and secret key from the system's random source).
   static SampleCloudAccount NewAccount(const std::string& bucket = "sample-voice");
 
-  // Copies `source` (may be missing: an empty package) to `staged`,
-  // replacing what was there, and writes the settings file. False with the
-  // reason in `error`, for example when the source's settings are not JSON.
-  static bool Stage(const std::filesystem::path& source, const std::filesystem::path& staged,
-                    const SampleServices& services, std::string& error);
+  // The build settings members of the services, as JSON members without the
+  // surrounding braces ("services": {...}, "desktop": {...}), to be joined
+  // to the other members of the package's settings file.
+  static std::string SettingsMembers(const SampleServices& services);
 };
 
 }  // namespace tessera::samples

@@ -1,6 +1,9 @@
-// The sample game's tour, headless, from a script package built by the
-// tool, against the sample game server and the cloud storage stand-in in
-// this process: the transcript must show every step in order.
+// The sample game's tour, headless, as run-sample runs it: the sample built
+// by samples/tour/build-sample with the real tools (package at version 1,
+// versions 1 and 2 on a local CDN), the player updating itself from the CDN
+// served by this process, then playing against the sample game server and
+// the cloud storage stand-in, also in this process. The transcript must
+// show every step in order.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -12,9 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include <fstream>
+
 #include "platform/cloud/stand_in/storage_stand_in.h"
 #include "samples/server/demo_server.h"
 #include "samples/storage/sample_package.h"
+#include "tools/serve/test_server.h"
 
 namespace tessera::samples {
 namespace {
@@ -64,33 +70,24 @@ class TourTest : public ::testing::Test {
     fs::remove_all(root);
   }
 
-  // Packs the sample scripts with the protocol description into the data folder.
-  void PackScripts() {
-    const fs::path staged = root / "scripts";
-    fs::copy(fs::path(TESSERA_SOURCE_DIR) / "samples" / "scripts", staged, fs::copy_options::recursive);
-    fs::create_directories(staged / "proto");
-    fs::copy_file(TESSERA_DEMO_DESCRIPTOR, staged / "proto" / "demo.pb");
-    auto packed = RunCommand(std::string(TESSERA_PACK) + " script build " + staged.string() + " -o " +
-                      (root / "data" / "script").string() + " --version 1");
-    ASSERT_EQ(packed.status, 0) << packed.output;
-  }
-
-  void StagePackage() {
+  // Builds the package and the CDN with the sample build script.
+  void BuildSample() {
     SampleServices services{account, storage.Domain(), storage.UploadUrl(),
                             fs::path(TESSERA_SOURCE_DIR) / "samples" / "devices" / "greeting.wav"};
-    std::string error;
-    ASSERT_TRUE(SamplePackage::Stage(fs::path(TESSERA_SOURCE_DIR) / "samples" / "package", root / "package",
-                                     services, error))
-        << error;
+    std::ofstream(root / "services.json") << SamplePackage::SettingsMembers(services);
+    auto built = RunCommand(std::string(TESSERA_SOURCE_DIR) + "/samples/tour/build-sample " + TESSERA_BUILD_DIR +
+                            " " + root.string() + " " + cdn.BaseUrl() + " " + (root / "services.json").string());
+    ASSERT_EQ(built.status, 0) << built.output;
   }
 
   RunResult Play(const std::string& extra = "") {
     return RunCommand("TESSERA_SAMPLE_SERVER=127.0.0.1:" + std::to_string(server.port()) + " " + TESSERA_PLAYER +
-               " --package " + (root / "package").string() + " --data " + (root / "data").string() +
-               " --no-launcher --frames 5000 --fps 60 --no-wait " + extra);
+                      " --package " + (root / "package").string() + " --data " + (root / "data").string() +
+                      " --frames 5000 --fps 60 --no-wait " + extra);
   }
 
   fs::path root;
+  serve::TestServer cdn{{.root = (fs::create_directories(root / "served"), root / "served")}};
   SampleCloudAccount account = SamplePackage::NewAccount();
   cloud_test::StorageStandIn storage;
   DemoServer server{{}};
@@ -98,13 +95,13 @@ class TourTest : public ::testing::Test {
 };
 
 TEST_F(TourTest, EveryStepOfTheTourShowsInTheTranscript) {
-  PackScripts();
-  StagePackage();
+  BuildSample();
   auto result = Play();
   ASSERT_EQ(result.status, 0) << result.output;
   const auto transcript = Transcript(result.output);
   // Each expected line is the start of a transcript line, found in this order.
   const std::vector<std::string> expected = {
+      "update: the game runs version 2; Tessera sample resources, version 2",
       "login: the login panel asks for an account: sample-player",
       "login: connected, sending the login request for sample-player",
       "login: logged in as sample-player (id 1), map 1 of 64x64 cells",
@@ -129,6 +126,11 @@ TEST_F(TourTest, EveryStepOfTheTourShowsInTheTranscript) {
     EXPECT_EQ(line.find("failed"), std::string::npos) << line;
   }
 
+  // The launcher asked before updating, downloaded the changed resource and merged the script patch.
+  for (const char* step : {"BuiltInDialogue answer: [更新]", "合并补丁 version=2", "InitScriptMode luaPackage=True"}) {
+    EXPECT_NE(result.output.find(step), std::string::npos) << step;
+  }
+
   // The voice message really went through the storage: the uploaded AMR is the one played back.
   auto keyAt = result.output.find("as voice/");
   ASSERT_NE(keyAt, std::string::npos);
@@ -141,11 +143,10 @@ TEST_F(TourTest, EveryStepOfTheTourShowsInTheTranscript) {
   EXPECT_EQ(result.output.find(account.secretKey), std::string::npos);
 }
 
-// Without the services the tour still ends, saying what it skipped.
+// The loose scripts without any service: the tour still ends, saying what it skipped.
 TEST_F(TourTest, OfflineTheTourSkipsWhatNeedsTheServer) {
-  PackScripts();
-  auto result = RunCommand(std::string(TESSERA_PLAYER) + " --data " + (root / "data").string() +
-                    " --no-launcher --frames 5000 --fps 60 --no-wait");
+  auto result = RunCommand(std::string(TESSERA_PLAYER) + " --data " + (root / "data").string() + " --scripts " +
+                           TESSERA_SOURCE_DIR + "/samples/scripts --frames 5000 --fps 60 --no-wait");
   ASSERT_EQ(result.status, 0) << result.output;
   const auto transcript = Transcript(result.output);
   auto has = [&](const std::string& want) {
@@ -154,6 +155,7 @@ TEST_F(TourTest, OfflineTheTourSkipsWhatNeedsTheServer) {
     }
     return false;
   };
+  EXPECT_TRUE(has("update: the game runs development scripts; no resources")) << result.output;
   EXPECT_TRUE(has("login: skipped (offline)")) << result.output;
   EXPECT_TRUE(has("voice: no microphone")) << result.output;
   EXPECT_TRUE(has("done: ")) << result.output;
