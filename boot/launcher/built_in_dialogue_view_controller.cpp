@@ -91,6 +91,18 @@ BuiltInDialogueViewController* BuiltInDialogueViewController::OpenView(const std
   return dialog;
 }
 
+BuiltInDialogueViewController* BuiltInDialogueViewController::OpenView(Contents contents) {
+  return OpenView(contents.msg, std::move(contents.okHandler), std::move(contents.cancelHandler), contents.pivot,
+                  contents.okLabelStr, contents.cancelLblStr);
+}
+
+std::optional<BuiltInDialogueViewController::Contents> BuiltInDialogueViewController::OpenContents() {
+  auto* dialog = Instance();
+  if (!dialog) return std::nullopt;
+  return Contents{dialog->message_, dialog->_okHandler, dialog->_cancelHandler, dialog->pivot_, dialog->okLabel_,
+                  dialog->cancelLabel_};
+}
+
 void BuiltInDialogueViewController::Bind() {
   engine::SceneObject* view = sceneObject();
   infoLabel_ = LauncherUI::Label(view, kInfoLabel);

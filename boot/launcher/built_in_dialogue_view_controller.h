@@ -40,6 +40,14 @@ class BuiltInDialogueViewController : public engine::Component {
 
   enum class Answer { First, Second };
 
+  // What a dialog shows and does, to show it again later.
+  struct Contents {
+    std::string msg;
+    Handler okHandler, cancelHandler;
+    DialogPivot pivot = DialogPivot::Center;
+    std::string okLabelStr, cancelLblStr;
+  };
+
   // Shows `msg` aligned by `pivot` with the first button `okLabelStr` and,
   // when `cancelHandler` is set, the second button `cancelLblStr`. Null
   // only when there is no UI at all.
@@ -47,6 +55,9 @@ class BuiltInDialogueViewController : public engine::Component {
                                                  DialogPivot pivot, const std::string& okLabelStr,
                                                  const std::string& cancelLblStr);
   static BuiltInDialogueViewController* Instance();
+  static BuiltInDialogueViewController* OpenView(Contents contents);
+  // The open dialog's contents, or nullopt without one.
+  static std::optional<Contents> OpenContents();
 
   // Headless answering: every dialog presses this button by itself; nullopt
   // waits for a person. Kept until the engine is torn down.

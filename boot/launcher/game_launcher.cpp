@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <rapidjson/document.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -61,6 +62,14 @@ LauncherState& State() {
 engine::Application& App() { return engine::Engine::Current().application(); }
 
 void Quit() { App().Quit(); }
+
+bool IsWebAddress(std::string_view url) {
+  auto scheme = url.find("://");
+  if (scheme == std::string_view::npos || scheme + 3 >= url.size()) return false;
+  std::string lower;
+  for (char c : url.substr(0, scheme)) lower += char(std::tolower(static_cast<unsigned char>(c)));
+  return lower == "http" || lower == "https";
+}
 
 void Dialog(const std::string& msg, std::function<void()> ok, std::function<void()> cancel, DialogPivot pivot,
             const std::string& okLabel, const std::string& cancelLabel = {}) {
@@ -284,6 +293,14 @@ void GameLauncher::CheckClientUpdate() {
     return;
   }
   std::string helpUrl = remote->helpUrl;
+  auto openHelp = [helpUrl] {
+    // The address comes from the CDN: only web addresses go to the browser.
+    if (IsWebAddress(helpUrl)) {
+      App().OpenURL(helpUrl);
+    } else {
+      GameDebug::LogError("helpUrl is not an http or https address, not opened: " + helpUrl);
+    }
+  };
   if (remote->forceUpdate) {
     if (helpUrl.empty()) {
       Dialog(Lan("游戏提供了新版本，要更新才能进入游戏"), [this] { CheckClientUpdate(); }, {}, DialogPivot::Center,
@@ -291,8 +308,8 @@ void GameLauncher::CheckClientUpdate() {
     } else {
       Dialog(
           Lan("游戏提供了新版本，需要更新才可进入游戏"),
-          [this, helpUrl] {
-            App().OpenURL(helpUrl);
+          [this, openHelp] {
+            openHelp();
             CheckClientUpdate();
           },
           {}, DialogPivot::Center, "确定");
@@ -301,8 +318,8 @@ void GameLauncher::CheckClientUpdate() {
   }
   Dialog(
       Lan("游戏提供了新版本，现在就要更新吗？"),
-      [this, helpUrl] {
-        App().OpenURL(helpUrl);
+      [this, openHelp] {
+        openHelp();
         CheckClientUpdate();
       },
       [this] { UpdateCodeAndRes(); }, DialogPivot::Left, Lan("现在更新"), Lan("下次更新"));
@@ -380,8 +397,18 @@ void GameLauncher::HandOver() {
 
 void GameLauncher::Update() {
   if (!engine::Engine::Current().input().GetKeyDown(engine::KeyCode::Escape)) return;
-  Dialog(Lan("退出游戏"), [] { Quit(); }, [] { GameDebug::Log("Cancel ExitGame"); }, DialogPivot::Center, "确定",
-         "取消");
+  const std::string question = Lan("退出游戏");
+  // The question replaces an open dialog; "取消" brings that one back, so an
+  // error or a question the launch waits for is not lost.
+  auto previous = BuiltInDialogueViewController::OpenContents();
+  if (previous && previous->msg == question) return;
+  Dialog(
+      question, [] { Quit(); },
+      [previous] {
+        GameDebug::Log("Cancel ExitGame");
+        if (previous) BuiltInDialogueViewController::OpenView(*previous);
+      },
+      DialogPivot::Center, "确定", "取消");
 }
 
 void GameLauncher::OnDestroy() {

@@ -193,6 +193,42 @@ TEST_F(LaunchFlow, TheBackKeyAsksWithoutStoppingTheLaunch) {
   ASSERT_TRUE(run->RunUntil(Started));
 }
 
+// The quit question over an open dialog: "取消" brings the dialog back, so
+// the launch can still go on; asking twice does not stack the question.
+TEST_F(LaunchFlow, TheBackKeyKeepsTheDialogItCovers) {
+  world.InstallPackage(SampleGame(1));
+  world.PublishCdn(SampleGame(1), {}, /*frameworkVer=*/2, /*forceUpdate=*/false, "http://example.invalid/new");
+  auto run = Start(std::nullopt);
+  ASSERT_TRUE(run->RunUntil([] { return BuiltInDialogueViewController::Instance() != nullptr; }));
+  const std::string question = BuiltInDialogueViewController::Instance()->message();
+  EXPECT_EQ(question, "游戏提供了新版本，现在就要更新吗？");
+  for (int i = 0; i < 2; ++i) {
+    run->engine->input().InjectKeyDown(engine::KeyCode::Escape);
+    run->Frames(1);
+    run->engine->input().InjectKeyUp(engine::KeyCode::Escape);
+    run->Frames(1);
+  }
+  EXPECT_EQ(BuiltInDialogueViewController::Instance()->message(), "退出游戏");
+  BuiltInDialogueViewController::Instance()->Press(Answer::Second);
+  ASSERT_NE(BuiltInDialogueViewController::Instance(), nullptr);
+  EXPECT_EQ(BuiltInDialogueViewController::Instance()->message(), question);
+  EXPECT_EQ(BuiltInDialogueViewController::Instance()->cancelLabel(), "下次更新");
+  BuiltInDialogueViewController::Instance()->Press(Answer::Second);
+  ASSERT_TRUE(run->RunUntil(Started));
+}
+
+TEST_F(LaunchFlow, OnlyWebAddressesOfTheManifestReachTheBrowser) {
+  world.InstallPackage(SampleGame(1));
+  world.PublishCdn(SampleGame(1), {}, /*frameworkVer=*/2, /*forceUpdate=*/true, "file:///etc/passwd");
+  auto run = Start(Answer::First);
+  ASSERT_TRUE(run->RunUntil([&] { return run->Logged("helpUrl is not"); })) << ::testing::PrintToString(run->log);
+  run->Frames(3);
+  EXPECT_FALSE(Started()) << "a mandatory client package stops the launch";
+  EXPECT_TRUE(run->Logged("BuiltInDialogue: 游戏提供了新版本，需要更新才可进入游戏 [确定]"));
+  EXPECT_TRUE(run->engine->application().openedUrls().empty());
+  EXPECT_TRUE(run->Logged("helpUrl is not an http or https address, not opened: file:///etc/passwd"));
+}
+
 TEST_F(LaunchFlow, OnlyChineseStartsShowTheSplashForASecond) {
   world.InstallPackage(SampleGame(1), /*updateMode=*/0);
   auto framesUntilLoading = [&](const std::string& language) {
