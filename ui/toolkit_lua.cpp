@@ -1,9 +1,10 @@
 // The engine classes the interface's script members take and return, for
 // as long as the engine bindings do not publish them themselves: cameras
-// (world and interface), the UI camera and the interface fonts. Registering
+// (world and interface), the UI camera, the interface fonts and shaders. Registering
 // a class the engine bindings already hold only adds these members.
 
 #include "engine/render/camera.h"
+#include "engine/render/shader.h"
 #include "engine/render/ui_font.h"
 #include "engine/ui/text/true_type_font.h"
 #include "engine/ui/ui_camera.h"
@@ -33,10 +34,16 @@ void RegisterToolkitClasses(lua::LuaState& state) {
       .Field("eventReceiverMask", &engine::UICamera::eventReceiverMask);
 
   state.Class<engine::UIFont>("engine.UIFont")
+      .Base<engine::Object>()
       .Property("name", [](const engine::UIFont& f) { return f.name(); })
       .Property("size", &engine::UIFont::size);
 
   state.Class<engine::TrueTypeFont>("engine.TrueTypeFont");
+
+  state.Class<engine::Shader>("engine.Shader")
+      .Base<engine::Object>()
+      .Property("name", [](const engine::Shader& s) { return s.name(); })
+      .Property("renderQueue", &engine::Shader::renderQueue);
 }
 
 }  // namespace tessera

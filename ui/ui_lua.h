@@ -21,7 +21,12 @@
 //   EmojiAnimationController  SetEmojiText(text)
 //   engine.Camera, UICamera, engine.UIFont, engine.TrueTypeFont (the few
 //                     members these take and return)
-//   Utils             SetGlobalEventHanlder(fn)
+//   Utils             SetGlobalEventHanlder(fn), GetNetworkType, GetWifiSignal,
+//                     GetBatteryLevel, IsBattleCharging, GetDeviceUID,
+//                     SetClipBoardText, GetClipBoardText, FindShader,
+//                     GetPackageResVersion, GetResVersion, GetCenterServerUrl,
+//                     GetGameSettingText, GetUpdateMode, RestoreGameRes(bool),
+//                     Vibrate, SetSoftInputShowCallback, SetSoftInputHideCallback
 
 namespace tessera {
 namespace lua {
