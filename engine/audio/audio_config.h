@@ -30,6 +30,9 @@ class Audio {
  public:
   // Stops a running recording and every sound-card stream.
   static void Configure(AudioConfig config);
+  // Names the microphone's WAV file and nothing else: playing sounds and a
+  // running recording go on (the next recording reads the new file).
+  static void SetMicrophoneWav(std::string path);
   static const AudioConfig& config();
 };
 

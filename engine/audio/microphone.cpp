@@ -153,6 +153,8 @@ void Audio::Configure(AudioConfig config) {
   state.config = std::move(config);
 }
 
+void Audio::SetMicrophoneWav(std::string path) { TheState().config.microphoneWav = std::move(path); }
+
 const AudioConfig& Audio::config() { return TheState().config; }
 
 std::vector<std::string> Microphone::devices() {

@@ -47,10 +47,7 @@ void UseDesktopMicrophoneFile() {
   const engine::AudioConfig& config = engine::Audio::config();
   if (config.microphone != engine::MicrophoneSource::Auto || !config.microphoneWav.empty()) return;
   const std::string& wav = DesktopDevices::settings().microphoneWav;
-  if (wav.empty()) return;
-  engine::AudioConfig withFile = config;
-  withFile.microphoneWav = wav;
-  engine::Audio::Configure(std::move(withFile));
+  if (!wav.empty()) engine::Audio::SetMicrophoneWav(wav);
 }
 
 void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> head, std::span<const uint8_t> body) {
