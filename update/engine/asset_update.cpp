@@ -154,7 +154,12 @@ bool IsHtmlPage(const std::vector<uint8_t>& body) {
 }  // namespace
 
 engine::Routine AssetUpdate::DownloadWithRetry(std::string url, FetchResult& out, int maxRetry, float retryDelay) {
-  GameDebug::Log("DownloadWithRetry  " + url);
+  co_await FetchWithRetry(std::move(url), out, maxRetry, retryDelay, RetryForm{});
+}
+
+engine::Routine AssetUpdate::FetchWithRetry(std::string url, FetchResult& out, int maxRetry, float retryDelay,
+                                            RetryForm form) {
+  if (form.logFirst) GameDebug::Log("DownloadWithRetry  " + url);
   auto& engine = engine::Engine::Current();
   for (int attempt = 1;; ++attempt) {
     auto request = engine::WebRequest::Get(url);
@@ -178,10 +183,10 @@ engine::Routine AssetUpdate::DownloadWithRetry(std::string url, FetchResult& out
     if (failure.empty() && request->error()) failure = *request->error();
     // An HTTP error status is a failed attempt too: its body is the server's
     // error text, never the file that was asked for.
-    if (failure.empty() && out.status >= 400) failure = fmt::format("HTTP status {}", out.status);
+    if (failure.empty() && form.statusIsError && out.status >= 400) failure = fmt::format("HTTP status {}", out.status);
     if (failure.empty()) {
       out.bytes = request->TakeBytes();
-      if (IsHtmlPage(out.bytes)) {
+      if (form.htmlIsError && IsHtmlPage(out.bytes)) {
         GameDebug::Log("DownloadWithRetry  " + url + ": an HTML page was served in place of the file");
         out.bytes.clear();
         out.ok = false;
@@ -217,6 +222,29 @@ void AssetUpdate::DownloadWithRetry(std::string url, std::function<void(FetchRes
     }
   };
   StartRoutine(body(this, std::move(url), std::move(onFinish), std::move(onError), maxRetry, retryDelay));
+}
+
+void AssetUpdate::LoadFileByWWW(std::string url, std::function<void(FetchResult&)> onFinish, TextCallback onError,
+                                int maxRetry, float retryDelay, bool converText) {
+  if (url.empty()) {
+    if (onError) onError("LoadFileByWWW:url is null");
+    else GameDebug::LogError("LoadFileByWWW:url is null");
+    return;
+  }
+  auto body = [](AssetUpdate* self, std::string url, std::function<void(FetchResult&)> onFinish,
+                 TextCallback onError, int maxRetry, float retryDelay, bool converText) -> engine::Routine {
+    FetchResult result;
+    co_await self->FetchWithRetry(url, result, maxRetry, retryDelay,
+                                  RetryForm{.logFirst = false, .statusIsError = true, .htmlIsError = converText});
+    if (result.ok) {
+      if (onFinish) onFinish(result);
+    } else if (onError) {
+      onError(result.error);
+    } else {
+      GameDebug::LogError(result.error);
+    }
+  };
+  StartRoutine(body(this, std::move(url), std::move(onFinish), std::move(onError), maxRetry, retryDelay, converText));
 }
 
 // ------------------------------------------------------------------ signatures

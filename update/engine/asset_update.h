@@ -139,6 +139,12 @@ class AssetUpdate : public engine::Component, public AssetUpdateLink {
   // (logged as an error without onError).
   void DownloadWithRetry(std::string url, std::function<void(FetchResult& response)> onFinish, TextCallback onError,
                          int maxRetry = MAX_RETRYCOUNT, float retryDelay = RETRY_DELAY_SECONDS);
+  // The same through the engine's older request form (cloud-file
+  // downloads): no first log line, HTTP error statuses fail an attempt, and
+  // the error-page test only when `converText`. An empty `url` reports
+  // "LoadFileByWWW:url is null" and fetches nothing.
+  void LoadFileByWWW(std::string url, std::function<void(FetchResult& response)> onFinish, TextCallback onError,
+                     int maxRetry = MAX_RETRYCOUNT, float retryDelay = RETRY_DELAY_SECONDS, bool converText = false);
   // Blocking fetch: throws std::runtime_error on any failure, a missing
   // content length or a body longer than announced.
   static std::vector<uint8_t> DownloadSync(const std::string& url);
@@ -207,6 +213,12 @@ class AssetUpdate : public engine::Component, public AssetUpdateLink {
 
   engine::Routine Step(engine::Routine body);
   engine::Routine Fetch(std::string url, FetchResult& out);
+  struct RetryForm {
+    bool logFirst = true;        // "DownloadWithRetry  {url}"
+    bool statusIsError = true;   // an HTTP error status fails the attempt
+    bool htmlIsError = true;     // an error page ends the fetch
+  };
+  engine::Routine FetchWithRetry(std::string url, FetchResult& out, int maxRetry, float retryDelay, RetryForm form);
   engine::Routine RequireSignature(const std::string& documentUrl, std::span<const uint8_t> document);
   bool SignatureRequired();
 

@@ -241,5 +241,25 @@ TEST_F(AssetDownloadTest, AFullDiskIsAClearErrorAndTheNextStartGoesOn) {
   EXPECT_EQ(SavedResConfig()->Version, 2);
 }
 
+// The older request form used by cloud-file downloads.
+TEST_F(AssetDownloadTest, LoadFileByWwwTreatsErrorStatusesAsFailuresAndPagesOnlyAsText) {
+  WriteFileBytes(cdn() / "page.html", std::vector<uint8_t>{'<', 'h', 't', 'm', 'l', '>'});
+  StartEngine();
+  std::vector<std::string> results;
+  auto finish = [&](FetchResult& r) { results.push_back("ok:" + r.text()); };
+  auto error = [&](const std::string& e) { results.push_back("error:" + e); };
+  std::string page = CdnRootUrl() + "/page.html", missing = CdnRootUrl() + "/missing";
+  update().LoadFileByWWW("", finish, error);
+  update().LoadFileByWWW(page, finish, error, 3, 2, false);
+  update().LoadFileByWWW(page, finish, error, 3, 2, true);
+  update().LoadFileByWWW(missing, finish, error, 2, 2, false);
+  ASSERT_TRUE(Pump([&] { return results.size() == 4; }));
+  std::sort(results.begin(), results.end());
+  EXPECT_EQ(results, (std::vector<std::string>{"error:Load url error:" + missing,
+                                               "error:Load url error:" + page, "error:LoadFileByWWW:url is null", "ok:<html>"}));
+  EXPECT_EQ(server->RequestCount("/game/android/missing"), 2u);
+  EXPECT_FALSE(Logged("DownloadWithRetry  " + page));
+}
+
 }  // namespace
 }  // namespace tessera::update_test
