@@ -60,13 +60,16 @@ void Live2dHandler::SetLive2dModel(std::shared_ptr<Model> model) {
   live2DModel->SetMatrix(matrix);
 }
 
+engine::Vector2 CanvasPointUnder(const engine::Camera& camera, const engine::Transform& object,
+                                 const engine::Matrix4x4& projection, float x, float y) {
+  const engine::Vector3 local = object.InverseTransformPoint(camera.ScreenToWorldPoint({x, y, 0}));
+  const auto& p = projection.m;
+  return {(local.x - p[0][3]) / p[0][0], (local.y - p[1][3]) / p[1][1]};
+}
+
 engine::Vector2 Live2dHandler::TouchToModelPoint(float x, float y) const {
   const engine::Camera* cam = camera_.get();
-  if (!cam) return {};
-  const engine::Vector3 world = cam->ScreenToWorldPoint({x, y, 0});
-  const engine::Vector3 local = transform().InverseTransformPoint(world);
-  const auto& p = live2DCanvasPos.m;
-  return {(local.x - p[0][3]) / p[0][0], (local.y - p[1][3]) / p[1][1]};
+  return cam ? CanvasPointUnder(*cam, transform(), live2DCanvasPos, x, y) : engine::Vector2{};
 }
 
 engine::Vector4 Live2dHandler::GetAABBSize(std::string_view drawDataIndex) const {

@@ -83,6 +83,12 @@ class Live2dHandler : public engine::Component {
   uint64_t renderHook_ = 0;
 };
 
+// The canvas point of a model drawn with `projection` (canvas to local) on
+// `object` that lies under screen point (x, y) of `camera`: the inverse of
+// the projection's scale and translation.
+engine::Vector2 CanvasPointUnder(const engine::Camera& camera, const engine::Transform& object,
+                                 const engine::Matrix4x4& projection, float x, float y);
+
 // The bytes of the text asset at `path` through the asset manager; throws
 // std::runtime_error naming the caller when there is none.
 std::vector<uint8_t> LoadAssetBytes(std::string_view path, std::string_view caller);

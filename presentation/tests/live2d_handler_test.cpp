@@ -1,4 +1,5 @@
 #include "presentation/live2d_handler.h"
+#include "presentation/simple_model.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,71 @@ TEST_F(Live2dHandlerTest, DrawsAfterEveryCameraAndSharesTheRuntime) {
   SceneObject::Destroy(other->sceneObject());
   engine->Step(0.1f);
   EXPECT_FALSE(Live2D::IsInitialized());
+}
+
+}  // namespace
+}  // namespace tessera
+
+namespace tessera {
+namespace {
+
+class SimpleModelTest : public Live2dHandlerTest {
+ protected:
+  SimpleModel* Make(bool withMotion) {
+    auto* simple = SceneObject::Create("simple")->AddComponent<SimpleModel>();
+    simple->mocFile = std::make_shared<engine::TextAsset>("girl", SampleBytes("girl.model.json"));
+    simple->textureFiles = {std::make_shared<engine::Texture>(2, 2), std::make_shared<engine::Texture>(2, 2)};
+    if (withMotion) simple->path = "Config/nod.txt";
+    return simple;
+  }
+};
+
+TEST_F(SimpleModelTest, LoadsOnStartPlaysItsMotionAndDrawsAfterEachCamera) {
+  auto* cameraObject = SceneObject::Create("Main Camera");
+  cameraObject->transform().set_position({0, 0, -10});
+  auto* camera = cameraObject->AddComponent<engine::Camera>();
+  camera->set_orthographic(true);
+  SimpleModel* simple = Make(true);
+  simple->transform().set_position({0.5f, 0, 0});
+  engine->Step(0.25f);
+  const auto& model = simple->model();
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->GetTexture(1), simple->textureFiles[1]);
+  EXPECT_EQ(simple->projection(), engine::Matrix4x4::Ortho(0, 1000, 1000, 0, -50, 50));
+  EXPECT_FLOAT_EQ(model->GetMatrix().m[0][3], -1 + 0.5f);
+  ASSERT_TRUE(simple->motion());
+  EXPECT_TRUE(simple->motion()->IsLoop());
+  EXPECT_FLOAT_EQ(simple->motion()->fps(), 30);
+  engine->Step(0.25f);
+  EXPECT_NEAR(model->GetParamFloat("PARAM_ANGLE_X"), 15, 1e-3);
+  EXPECT_EQ(model->updateCount(), 2);
+
+  engine::RenderModel::Draw(*engine);
+  EXPECT_EQ(model->drawCount(), 1);
+  model->renderMode = Live2DModel::RenderMode::Renderer;
+  engine::RenderModel::Draw(*engine);
+  EXPECT_EQ(model->drawCount(), 1);
+
+  // A press logs the canvas point under the screen centre: the object sits
+  // half a unit right of the camera's axis, so the centre is left of the canvas middle.
+  engine->input().InjectMouseButton(0, true);
+  engine->Step(0.25f);
+  const auto logs = log.Of(engine::LogKind::Log);
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0], "250>>500");
+}
+
+TEST_F(SimpleModelTest, AMissingModelFileIsLoggedOnce) {
+  SimpleModel* simple = Make(false);
+  simple->mocFile = nullptr;
+  engine->Step(0.25f);
+  engine->Step(0.25f);
+  EXPECT_EQ(simple->model(), nullptr);
+  EXPECT_EQ(log.Errors(), std::vector<std::string>{"SimpleModel: no model file on simple"});
+  EXPECT_EQ(Live2D::users(), 2);  // with the fixture's handler
+  SceneObject::Destroy(simple->sceneObject());
+  engine->Step(0.25f);
+  EXPECT_EQ(Live2D::users(), 1);
 }
 
 }  // namespace
