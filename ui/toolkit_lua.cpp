@@ -1,6 +1,7 @@
 // The engine classes the interface's script members take and return, for
 // as long as the engine bindings do not publish them themselves: cameras
-// (world and interface), the UI camera, the interface fonts and shaders. Registering
+// (world and interface), the UI camera, widgets, the interface fonts and
+// shaders. Registering
 // a class the engine bindings already hold only adds these members.
 
 #include "engine/render/camera.h"
@@ -8,6 +9,7 @@
 #include "engine/render/ui_font.h"
 #include "engine/ui/text/true_type_font.h"
 #include "engine/ui/ui_camera.h"
+#include "engine/ui/ui_widget.h"
 #include "lua/engine_bindings/engine_values_lua.h"
 #include "lua/lua_binding.h"
 #include "ui/ui_lua.h"
@@ -32,6 +34,15 @@ void RegisterToolkitClasses(lua::LuaState& state) {
       .Base<engine::Component>()
       .Property("cachedCamera", &engine::UICamera::cachedCamera)
       .Field("eventReceiverMask", &engine::UICamera::eventReceiverMask);
+
+  using engine::UIWidget;
+  state.Class<UIWidget>("UIWidget")
+      .Base<engine::Component>()
+      .Property("width", &UIWidget::width, &UIWidget::set_width)
+      .Property("height", &UIWidget::height, &UIWidget::set_height)
+      .Property("depth", &UIWidget::depth, &UIWidget::set_depth)
+      .Property("alpha", &UIWidget::alpha, &UIWidget::set_alpha)
+      .Method("SetRect", &UIWidget::SetRect);
 
   state.Class<engine::UIFont>("engine.UIFont")
       .Base<engine::Object>()

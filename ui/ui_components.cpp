@@ -5,6 +5,7 @@
 #include "ui/color_short_text.h"
 #include "ui/emoji_animation_controller.h"
 #include "ui/hud.h"
+#include "ui/screen_resize_manager.h"
 #include "ui/touch_joystick.h"
 #include "ui/ui_label_lan.h"
 #include "ui/ui_label_hud.h"
@@ -23,6 +24,8 @@ void RegisterUiComponents(engine::ComponentRegistry& registry) {
   registry.Register<EmojiAnimationController>("EmojiAnimationController");
   registry.Register<UILabelLan>("UILabelLan");
   registry.Register<TouchJoystick>("TouchJoystick");
+  registry.Register<AutoBasedOnFullHeight>("AutoBasedOnFullHeight");
+  registry.Register<AutoBasedOnFullWidth>("AutoBasedOnFullWidth");
 }
 
 }  // namespace tessera

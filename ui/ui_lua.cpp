@@ -11,6 +11,7 @@ void RegisterUiBindings(lua::LuaState& state) {
   RegisterHud(state);
   RegisterInputBindings(state);
   RegisterRichText(state);
+  RegisterScreenResizeManager(state);
   RegisterUtilsExtra(state);
 }
 

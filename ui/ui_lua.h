@@ -19,7 +19,11 @@
 //   HotkeyHandler     Instance; SetKeyDownCallback, SetKeyUpCallback, AddHotKey,
 //                     DelHotKey
 //   EmojiAnimationController  SetEmojiText(text)
-//   engine.Camera, UICamera, engine.UIFont, engine.TrueTypeFont (the few
+//   ScreenResizeManager  New, Instance; SetOnOrientationChangedCallback, GetRect,
+//                     IsOrientationRight, IsNeedResize, ResizePanel, ScreenFilling,
+//                     ForceScreenSize, Get/SetScreenOrientation, Get/SetPhoneState,
+//                     luaOnOrientationChanged
+//   engine.Camera, UICamera, UIWidget, engine.UIFont, engine.TrueTypeFont (the few
 //                     members these take and return)
 //   Utils             SetGlobalEventHanlder(fn), GetNetworkType, GetWifiSignal,
 //                     GetBatteryLevel, IsBattleCharging, GetDeviceUID,
@@ -41,6 +45,7 @@ void RegisterToolkitClasses(lua::LuaState& state);
 void RegisterHud(lua::LuaState& state);
 void RegisterInputBindings(lua::LuaState& state);
 void RegisterRichText(lua::LuaState& state);
+void RegisterScreenResizeManager(lua::LuaState& state);
 // The Utils functions of the interface (see utils_extra_lua.cpp).
 void RegisterUtilsExtra(lua::LuaState& state);
 
