@@ -86,7 +86,7 @@ engine::Routine AssetBundleInfo::CacheAllAssetAsync() {
   auto self = shared_from_this();  // the record outlives the wait
   auto request = assetBundle->LoadAllAssetsAsync();
   if (!request) co_return;
-  co_await request;
+  if (!request->isDone()) co_await request;  // already done when the open decoded everything
   const auto& all = request->allAssets();
   if (all.size() >= 2) {
     assetList = all;

@@ -77,12 +77,41 @@ BundleResult<std::shared_ptr<AssetBundle>> AssetBundle::LoadFromMemory(std::vect
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::string& path, uint64_t offset) {
   auto request = std::make_shared<AssetBundleCreateRequest>();
   Engine& engine = Engine::Current();
-  engine.workers().Submit([request, path, offset, &queue = engine.mainThread()] {
+  // The kinds whose loaders may run on the worker, looked up now on the main
+  // thread so a later registration does not race with the worker.
+  std::vector<AssetKind> workerKinds;
+  for (const auto& tag : AssetKinds::Tags()) {
+    if (auto kind = AssetKinds::Find(tag); kind && kind->anyThread) workerKinds.push_back(std::move(*kind));
+  }
+  engine.workers().Submit([request, path, offset, workerKinds = std::move(workerKinds), &queue = engine.mainThread()] {
     auto file = BundleFile::Open(path, offset);
-    queue.Post([request, file = std::move(file)]() mutable {
+    // A small bundle is in memory whole once open: its assets are decoded
+    // here too, sparing a second trip to a worker when they are loaded.
+    std::vector<Prepared> prepared;
+    if (file && file.value()->totalSize() <= bundle_format::BUFFER_WHOLE_BELOW) {
+      const auto& entries = file.value()->index().entries;
+      std::vector<const BundleEntry*> wanted;
+      std::vector<const AssetKind*> kinds;
+      for (const auto& e : entries) {
+        auto it = std::find_if(workerKinds.begin(), workerKinds.end(), [&](const AssetKind& k) { return k.tag == e.kind; });
+        if (it == workerKinds.end()) continue;
+        wanted.push_back(&e);
+        kinds.push_back(&*it);
+      }
+      auto payloads = file.value()->ReadPayloads(wanted);
+      for (size_t k = 0; k < wanted.size(); ++k) {
+        if (!payloads[k]) continue;  // a later load reports it
+        auto result = RunLoader(*kinds[k], *wanted[k], payloads[k].value(), file.value(), nullptr);
+        if (result && result.value()) {
+          prepared.push_back({size_t(wanted[k] - entries.data()), {}, std::move(result.value()), {}});
+        }
+      }
+    }
+    queue.Post([request, file = std::move(file), prepared = std::move(prepared)]() mutable {
       if (file) {
         auto bundle = Adopt(std::move(file.value()));
         if (bundle) {
+          for (auto& p : prepared) bundle.value()->Cache(p.entry, std::move(p.asset));
           request->bundle_ = std::move(bundle.value());
         } else {
           request->error_ = bundle.error();

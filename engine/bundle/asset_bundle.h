@@ -76,6 +76,9 @@ class AssetBundle : public Object {
   ~AssetBundle() override;
 
   static BundleResult<std::shared_ptr<AssetBundle>> LoadFromFile(const std::string& path, uint64_t offset = 0);
+  // The file work runs on a worker. A small bundle (read whole when opened)
+  // also has the assets whose loaders may run there decoded on the worker,
+  // so loading them afterwards needs no second trip.
   static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(const std::string& path, uint64_t offset = 0);
   static BundleResult<std::shared_ptr<AssetBundle>> LoadFromMemory(std::vector<uint8_t> bytes);
   static std::vector<std::shared_ptr<AssetBundle>> GetAllLoadedAssetBundles();
