@@ -155,6 +155,8 @@ TEST_F(AssetBundleTest, AsynchronousOpenAndLoads) {
   EXPECT_FALSE(textures->isDone());
   ASSERT_TRUE(Settle(engine, [&] { return textures->isDone() && missing->isDone(); }));
   ASSERT_TRUE(textures->assetBundle()) << textures->error();
+  EXPECT_TRUE(textures->assetBundle()->LoadAllAssetsAsync()->isDone())
+      << "a small bundle's pictures were decoded by the open's worker";
   EXPECT_EQ(nullptr, missing->assetBundle());
   EXPECT_NE(std::string::npos, missing->error().find("cannot open")) << missing->error();
 
