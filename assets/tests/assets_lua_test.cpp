@@ -79,6 +79,9 @@ TEST_F(AssetsLuaTest, TemplatesAndContainersHandOutObjects) {
   )");
   EXPECT_EQ(Eval("return container:Get(3).name .. ',' .. tostring(container:Get(4))"), "Icon,nil");
   EXPECT_EQ(Eval("local all = container:GetAll() return all[3].name .. all[5].name .. tostring(all[4])"), "IconLabelnil");
+  auto* container = engine::SceneObject::Find("Box")->GetComponent<SceneObjectContainer>();
+  container->objectArray.push_back({3, engine::SceneObject::Create("Later")});
+  EXPECT_EQ(Eval("return container:GetAll()[3].name .. container:Get(3).name"), "IconIcon") << "the first of an id, as Get";
   EXPECT_EQ(ErrorOf("container:Get()"), "invalid arguments to method: SceneObjectContainer.Get");
   engine::SceneObject::Destroy(engine::SceneObject::Find("Box"));
   engine->Step(0.02f);
