@@ -9,6 +9,7 @@ void RegisterSpineHandler(lua::LuaState& state);
 void RegisterLive2dHandler(lua::LuaState& state);
 void RegisterMaterialUtils(lua::LuaState& state);
 void RegisterAttachCameraHandler(lua::LuaState& state);
+void RegisterEffects(lua::LuaState& state);
 
 void RegisterPresentationBindings(lua::LuaState& state) {
   RegisterRenderObjectHandler(state);
@@ -16,6 +17,7 @@ void RegisterPresentationBindings(lua::LuaState& state) {
   RegisterLive2dHandler(state);
   RegisterMaterialUtils(state);
   RegisterAttachCameraHandler(state);
+  RegisterEffects(state);
 }
 
 }  // namespace tessera

@@ -1,0 +1,58 @@
+#include "presentation/chain_effect.h"
+
+#include "engine/render/camera.h"
+#include "engine/render/layer.h"
+#include "engine/render/reset_state.h"
+#include "presentation/look_at.h"
+
+namespace tessera {
+namespace {
+
+struct HideLayer {
+  int layer = -1;
+  bool lookedUp = false;
+};
+
+bool Shown(const engine::SceneObject* object) {
+  return object && object->activeInHierarchy() && engine::GetLayer(*object) != ChainEffect::hideLayer();
+}
+
+}  // namespace
+
+int ChainEffect::hideLayer() {
+  HideLayer& hide = engine::ResetState<HideLayer>("chain_effect.hide");
+  if (!hide.lookedUp) {
+    hide.layer = engine::LayerMask::NameToLayer("Hide");
+    hide.lookedUp = true;
+  }
+  return hide.layer;
+}
+
+void ChainEffect::Update() {
+  engine::SceneObject* from = beginObj.get();
+  engine::SceneObject* to = endObj.get();
+  if (!Shown(from) || !Shown(to)) {
+    transform().set_localScale({0, 0, 0});
+    return;
+  }
+  const engine::Vector3 start = from->transform().position();
+  const engine::Vector3 end = to->transform().position();
+  transform().set_position(start);
+  transform().set_rotation(LookRotation(end - start, to->transform().rotation() * engine::Vector3{0, 1, 0}));
+  transform().set_localScale({1, 1, engine::Vector3::Distance(start, end)});
+}
+
+void FrameSyncHandler::SetTarget(engine::SceneObject* go) {
+  targetGo = go;
+  targetCamera = go ? go->GetComponent<engine::Camera>() : nullptr;
+}
+
+void FrameSyncHandler::Update() {
+  engine::SceneObject* target = targetGo.get();
+  if (!target) return;
+  transform().set_position(target->transform().position());
+  transform().set_localScale(target->transform().localScale());
+  transform().set_rotation(target->transform().rotation());
+}
+
+}  // namespace tessera
