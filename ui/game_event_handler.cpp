@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
+#include "engine/ui/ui_camera.h"
 
 namespace tessera {
 namespace {
@@ -27,6 +28,18 @@ void GameEventHandler::OnGlobalClick(engine::SceneObject* clicked) {
   luaOnClick.Call(clicked);
 }
 
+void GameEventHandler::OnEnable() {
+  if (clickListener_) return;
+  clickListener_ = engine::UICamera::AddClickListener([self = engine::Ref<GameEventHandler>(this)](engine::SceneObject* o) {
+    if (GameEventHandler* h = self.get()) h->OnGlobalClick(o);
+  });
+}
+
+void GameEventHandler::OnDisable() {
+  if (clickListener_) engine::UICamera::RemoveClickListener(clickListener_);
+  clickListener_ = 0;
+}
+
 void GameEventHandler::OnApplicationPause(bool paused) {
   if (luaApplicationPause) luaApplicationPause.Call(paused);
 }
@@ -36,6 +49,7 @@ void GameEventHandler::OnApplicationFocus(bool focused) {
 }
 
 void GameEventHandler::OnDestroy() {
+  OnDisable();
   luaOnClick.Dispose();
   if (gInstance.get() == this || !gInstance) gInstance.reset();
 }

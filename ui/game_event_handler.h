@@ -31,6 +31,8 @@ class GameEventHandler : public engine::Component {
   // notification, received while the component is enabled).
   void OnGlobalClick(engine::SceneObject* clicked);
 
+  void OnEnable() override;
+  void OnDisable() override;
   void OnApplicationPause(bool paused) override;
   void OnApplicationFocus(bool focused) override;
   void OnDestroy() override;
@@ -38,6 +40,9 @@ class GameEventHandler : public engine::Component {
   lua::ScriptFunction luaOnClick;
   lua::ScriptFunction luaApplicationPause;
   lua::ScriptFunction luaApplicationFocus;
+
+ private:
+  uint64_t clickListener_ = 0;
 };
 
 }  // namespace tessera

@@ -36,6 +36,9 @@ struct EventState {
   // Tooltip of the hovered object.
   double hoverSince = 0;
   bool tooltipShown = false;
+  // Listeners of every click.
+  std::vector<std::pair<uint64_t, std::function<void(SceneObject*)>>> clickListeners;
+  uint64_t nextListener = 1;
 };
 EventState& State() { return ResetState<EventState>("ui.events"); }
 
@@ -223,6 +226,16 @@ int UICamera::CalculateRaycastDepth(const SceneObject* object) {
   return found ? under : NO_WIDGET;
 }
 
+uint64_t UICamera::AddClickListener(std::function<void(SceneObject*)> listener) {
+  EventState& s = State();
+  s.clickListeners.emplace_back(s.nextListener, std::move(listener));
+  return s.nextListener++;
+}
+
+void UICamera::RemoveClickListener(uint64_t id) {
+  std::erase_if(State().clickListeners, [id](const auto& l) { return l.first == id; });
+}
+
 SceneObject* UICamera::hoveredObject() { return State().hovered.get(); }
 SceneObject* UICamera::selectedObject() { return State().selected.get(); }
 const UICamera::MouseOrTouch* UICamera::currentTouch() { return State().current; }
@@ -395,6 +408,10 @@ void UICamera::ProcessPointer(MouseOrTouch& t, bool pressed, bool released, bool
       s.lastClicked = pressedObject;
       s.lastClickTime = twice ? -1e9 : now;
       NotifyAs(t, pressedObject, [](IUIEventReceiver& r) { r.OnClick(); });
+      if (IsAlive(pressedObject)) {
+        const auto listeners = s.clickListeners;  // a listener may remove itself
+        for (const auto& [id, listener] : listeners) listener(pressedObject);
+      }
       if (twice) NotifyAs(t, pressedObject, [](IUIEventReceiver& r) { r.OnDoubleClick(); });
     }
   }

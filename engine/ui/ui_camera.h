@@ -22,6 +22,7 @@
 // clicks on one object within doubleClickInterval seconds of the engine's
 // unscaled clock. Main thread only; the event state resets with the engine.
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -101,6 +102,10 @@ class UICamera : public Component, public TemplateConfigurable {
   static UIHit lastHit();
   static bool isDragging();
   static KeyCode currentKey();
+  // The toolkit's global click notification: called for every click on any
+  // interface object, after the object's own receivers.
+  static uint64_t AddClickListener(std::function<void(SceneObject*)> listener);
+  static void RemoveClickListener(uint64_t id);
   // The camera that processes input this frame, and all live ones by depth.
   static UICamera* eventHandler();
   static std::vector<UICamera*> list();

@@ -8,6 +8,7 @@
 #include "engine/ui/ui_progress_bar.h"
 #include "engine/ui/ui_scroll_view.h"
 #include "engine/ui/ui_wrap_content.h"
+#include "ui/game_event_handler.h"
 #include "ui/tests/ui_lua_test.h"
 #include "ui/ui_components.h"
 #include "ui/ui_event_handler.h"
@@ -61,6 +62,18 @@ TEST_F(UIEventHandlerTest, AClickReachesTheTopHandlerThroughOverlappingPanelsByD
   ui.Click(60, 0);
   EXPECT_EQ(Events(), Journal{"10,7"});
   (void)under;
+}
+
+TEST_F(UIEventHandlerTest, AClickOnAButtonAlsoReachesTheGlobalClickCallback) {
+  GameEventHandler::CreateInstance();
+  Run("GameEventHandler.Instance:SetClickCallback(function(go) events[#events + 1] = 'global ' .. go.name end)");
+  Handler("button", ui.Panel("P", 1), 8);
+  Run("button:AddEventType(2)");
+  ui.Click(0, 0);
+  EXPECT_EQ(Events(), (Journal{"8,2", "global button"}));
+  GameEventHandler::Instance()->set_enabled(false);
+  ui.Click(0, 0);
+  EXPECT_EQ(Events(), Journal{"8,2"});
 }
 
 TEST_F(UIEventHandlerTest, ADragReportsItsStepsAndTheHandlerUnderThePointer) {
