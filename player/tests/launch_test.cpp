@@ -20,10 +20,11 @@ using player::testing::RunResult;
 
 class PlayerLaunch : public ::testing::Test {
  protected:
-  // A bounded run: the game quits by itself a few frames after it started.
+  // Frames back to back; the game quits by itself a few frames after it
+  // started (the frame count only bounds a broken run).
   RunResult Launch(const std::string& extra = "") {
     return RunPlayer("--package " + world.package.string() + " --data " + world.data.string() +
-                     " --fps 200 --frames 1000 " + extra);
+                     " --fps 100 --no-wait --frames 200000 " + extra);
   }
   LaunchWorld world;
 };
@@ -41,9 +42,9 @@ TEST_F(PlayerLaunch, APackageWithNothingToUpdateStartsTheGame) {
   EXPECT_FALSE(run.Has("BuiltInDialogue")) << "nothing to ask";
 }
 
-// The size question of a resource update: "更新" downloads and starts the
-// updated game, "退出" quits at once and leaves the data folder for the next start.
-TEST_F(PlayerLaunch, TheUpdateQuestionIsAnsweredByTheChosenButton) {
+// The size question of a resource update: "退出" quits at once and leaves
+// the data folder for the next start; "更新" downloads and starts the updated game.
+TEST_F(PlayerLaunch, DecliningTheUpdateQuits) {
   world.InstallPackage(SampleGame(1, 2));
   world.PublishCdn(SampleGame(2, 2), {SampleGame(1, 2)});
   auto quit = Launch("--answer second");
@@ -52,7 +53,12 @@ TEST_F(PlayerLaunch, TheUpdateQuestionIsAnsweredByTheChosenButton) {
   EXPECT_TRUE(quit.Has("的资源需要更新， 是否进行更新 [更新] [退出]")) << quit.output;
   EXPECT_TRUE(quit.Has("BuiltInDialogue answer: [退出]"));
   EXPECT_FALSE(quit.Has("game: start"));
+  EXPECT_TRUE(fs::exists(world.data / "resConfig.jz"));
+}
 
+TEST_F(PlayerLaunch, AcceptingTheUpdateDownloadsItAndStartsTheNewGame) {
+  world.InstallPackage(SampleGame(1, 2));
+  world.PublishCdn(SampleGame(2, 2), {SampleGame(1, 2)});
   auto update = Launch();  // the first button by default
   EXPECT_EQ(update.status, 0) << update.output;
   EXPECT_TRUE(update.Has("BuiltInDialogue answer: [更新]")) << update.output;
