@@ -25,6 +25,7 @@
 #include "boot/lua_host/lua_main.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
+#include "platform/media/photo_reader_manager.h"
 #include "player/player_options.h"
 #include "player/window/screenshot.h"
 #include "player/window/window_player.h"
@@ -130,6 +131,7 @@ int Run(const player::PlayerOptions& options) {
   {
     engine::Engine eng{{.dataFolder = options.dataFolder, .packageFolder = options.packageFolder}};
     RegisterFrameworkComponents(eng.components());
+    if (!options.photo.empty()) PhotoReaderManager::SetDesktopPicture(options.photo);
     bool windowFailed = false;
     auto window = OpenWindow(eng, options, windowFailed);
     const bool launcher = UsesLauncher(options);
