@@ -1,6 +1,5 @@
 // The maps and walkers as scripts use them: a real Lua state with the
-// engine, presentation and world bindings, on the map built by the
-// authoring tool.
+// engine and world bindings, on the map built by the authoring tool.
 
 #include "world/world_lua.h"
 
@@ -9,7 +8,6 @@
 #include "assets/global_event_hanlder.h"
 #include "lua/engine_bindings/engine_bindings.h"
 #include "lua/lua_binding.h"
-#include "presentation/presentation_lua.h"
 #include "world/map2d_camera.h"
 #include "world/tests/map_world.h"
 
@@ -20,7 +18,6 @@ class WorldLuaTest : public ::testing::Test {
  protected:
   void SetUp() override {
     lua::RegisterEngineBindings(lua);
-    RegisterPresentationBindings(lua);
     RegisterWorldBindings(lua);
     world.MakeCamera(2, 2);
   }
