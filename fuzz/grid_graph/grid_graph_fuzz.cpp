@@ -1,19 +1,25 @@
 // Feeds arbitrary bytes to the graph-file loader. Each input is tried as it
 // is and with a correct checksum put over its last four bytes, so mutations
 // reach past the checksum. Whatever loads must save back to the same bytes
-// and survive a few queries and a search.
+// and survive a few queries and a search. The same bytes are read as the
+// maps' other files too: the 2D map configuration, the 3D map configuration
+// and the 3D height table, which must fail with a message or answer
+// lookups.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include <libdeflate.h>
 
 #include "pathfinding/astar_search.h"
 #include "pathfinding/graph_serializer.h"
+#include "world/grid_map_config.h"
+#include "world/map3d_height_data.h"
 
 namespace {
 
@@ -50,11 +56,29 @@ void Try(std::span<const std::byte> bytes) {
   Exercise(loaded.Value());
 }
 
+template <class Parsed>
+void Check(const tessera::pathfinding::Result<Parsed>& parsed) {
+  if (!parsed && parsed.ErrorMessage().empty()) std::abort();
+}
+
+void TryMapFiles(std::string_view text) {
+  Check(tessera::GridMapConfig::Parse(text));
+  Check(tessera::Map3DConfig::Parse(text));
+  const auto heights = tessera::Map3DHeightData::Parse(text);
+  Check(heights);
+  if (!heights) return;
+  const tessera::Map3DHeightData& h = heights.Value();
+  for (const float t : {0.0f, 0.5f, 1.0f}) {
+    (void)h.GetHeight(h.minPos.x + (h.maxPos.x - h.minPos.x) * t, h.minPos.z + (h.maxPos.z - h.minPos.z) * t);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto bytes = std::as_bytes(std::span(data, size));
   Try(bytes);
+  TryMapFiles(std::string_view(reinterpret_cast<const char*>(data), size));
   if (size >= 4) {
     std::vector<std::byte> fixed(bytes.begin(), bytes.end());
     const std::uint32_t crc = libdeflate_crc32(0, fixed.data(), size - 4);
