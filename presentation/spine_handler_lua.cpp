@@ -1,6 +1,10 @@
 // SpineHandler for scripts. GetAnimationNames returns the names as a list
 // {name1, name2, ...}, and nothing at all for a skeleton without animations.
+// The runtime's component is published as engine.SkeletonAnimation:
+// InitializeFromJson(text) shows a skeleton from the editor's JSON export
+// (nil, or the reader's message when it cannot), `valid`.
 
+#include <optional>
 #include <string>
 
 #include "lua/lua_binding.h"
@@ -23,6 +27,16 @@ lua::Pushed AnimationNames(SpineHandler& handler, lua_State* L) {
 }  // namespace
 
 void RegisterSpineHandler(lua::LuaState& state) {
+  using engine::spine::SkeletonAnimation;
+  state.Class<SkeletonAnimation>("engine.SkeletonAnimation")
+      .Base<engine::Component>()
+      .Method("InitializeFromJson",
+              [](SkeletonAnimation& s, std::string json) -> std::optional<std::string> {
+                std::string error = s.InitializeFromJson(json);
+                if (error.empty()) return std::nullopt;
+                return error;
+              })
+      .Property("valid", &SkeletonAnimation::valid);
   state.Class<SpineHandler>("SpineHandler")
       .Base<engine::Component>()
       .Method("SetEventID", &SpineHandler::SetEventID)

@@ -122,3 +122,40 @@ TEST_F(SpineHandlerLuaTest, AnimationNamesAndErrors) {
 
 }  // namespace
 }  // namespace tessera
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/scene/component_registry.h"
+#include "presentation/presentation_components.h"
+
+namespace tessera {
+namespace {
+
+// The sample game's slime, shown the way its README tells scripts to.
+TEST_F(SpineHandlerLuaTest, TheSampleSlimeIsShownFromItsTextAndPlays) {
+  RegisterPresentationComponents(engine.components());
+  std::ifstream in(std::string(TESSERA_SOURCE_DIR) + "/samples/spine/Spine/slime.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  lua_pushlstring(state.L(), text.str().data(), text.str().size());
+  lua_setglobal(state.L(), "slimeJson");
+  Run(R"(
+    local go = engine.SceneObject.New("slime")
+    local skeleton = go:AddComponent("SkeletonAnimation")
+    assert(skeleton:InitializeFromJson(slimeJson) == nil)
+    assert(skeleton.valid)
+    assert(skeleton:InitializeFromJson("{") ~= nil, "a broken file is refused")
+    slime = go:AddComponent("SpineHandler")
+    slime:SetEventID(3)
+    names = table.concat(slime:GetAnimationNames(), ",")
+    slime:SetAnimation(0, "jump", false, "", "jumped")
+    slime:AddAnimation(0, "idle", true, 0, "idling", "")
+  )");
+  EXPECT_EQ(Eval("return names"), "idle,jump,hit");
+  Frames(8);  // jump lasts 0.8 s: over within the seventh frame of 0.125 s
+  EXPECT_EQ(Events(), "7:3:2:jumped 7:3:1:idling");
+}
+
+}  // namespace
+}  // namespace tessera
