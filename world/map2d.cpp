@@ -11,6 +11,7 @@
 #include "engine/scene/scene_object.h"
 #include "pathfinding/graph_serializer.h"
 #include "world/astar_path.h"
+#include "world/box_collider.h"
 #include "world/map2d_effect_manager.h"
 #include "world/map2d_tile.h"
 #include "world/map_asset_paths.h"
@@ -131,6 +132,10 @@ void Map2D::LoadMapNav() {
   yGrid = grid->Depth();
   graphSize = grid->NodeSize();
   transform().set_position(MAP_ORIGIN);
+  // Covers the whole map in world coordinates, for touch hits.
+  auto* collider = sceneObject()->AddComponent<BoxCollider>();
+  collider->size = {width, height, 0};
+  collider->center = {width / 2 - TILE_UNITS / 2, height / 2 - TILE_UNITS / 2, 0};
 }
 
 void Map2D::LoadMapEffect() {

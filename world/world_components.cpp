@@ -2,6 +2,7 @@
 
 #include "engine/scene/component_registry.h"
 #include "world/astar_path.h"
+#include "world/box_collider.h"
 #include "world/map2d.h"
 #include "world/map2d_camera.h"
 #include "world/map2d_walker.h"
@@ -15,6 +16,7 @@ namespace tessera {
 void RegisterWorldComponents(engine::ComponentRegistry& registry) {
   registry.Register<AstarPath>("AstarPath");
   registry.Register<PathSeeker>("Seeker");
+  registry.Register<BoxCollider>("BoxCollider");
   registry.Register<Map2D>("Map2D");
   registry.Register<Map2DCamera>("Map2DCamera");
   registry.Register<Map2DWalker>("Map2DWalker");

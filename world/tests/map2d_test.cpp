@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/scene_object.h"
+#include "world/box_collider.h"
 #include "world/map2d_camera.h"
 #include "world/map2d_effect_manager.h"
 #include "world/map2d_tile.h"
@@ -32,6 +33,13 @@ TEST(Map2DTest, LoadsTheBuiltMapAndAnswersGroundQueries) {
   EXPECT_EQ(map->yGrid, 32);
   EXPECT_FLOAT_EQ(map->graphSize, 0.32f);
   EXPECT_EQ(map->transform().position(), (Vector3{1.28f, 1.28f, 100}));
+  // A collider over the whole map, for touches.
+  auto* collider = map->sceneObject()->GetComponent<BoxCollider>();
+  ASSERT_NE(collider, nullptr);
+  EXPECT_TRUE(collider->Contains({0, 0, 0}));
+  EXPECT_TRUE(collider->Contains({15.35f, 10.23f, 5}));
+  EXPECT_FALSE(collider->Contains({15.4f, 5, 0}));
+  EXPECT_FALSE(collider->Contains({5, -0.01f, 0}));
 
   struct Case {
     float x, y;
