@@ -7,9 +7,11 @@
 #include "io/http/www_request.h"
 #include "io/zip_manager.h"
 #include "net/network_manager.h"
+#include "presentation/presentation_components.h"
 #include "timing/cs_timer.h"
 #include "timing/js_timer.h"
 #include "timing/timer.h"
+#include "ui/ui_components.h"
 
 namespace tessera {
 
@@ -23,6 +25,9 @@ void RegisterFrameworkComponents(engine::ComponentRegistry& registry) {
   registry.Register<Timer>("Timer");
   registry.Register<CSTimer>("CSTimer");
   registry.Register<JSTimer>("JSTimer");
+  // Interface and presentation components scripts and templates add by name (Hud, UILabelHUD, SpineHandler ...).
+  RegisterUiComponents(registry);
+  RegisterPresentationComponents(registry);
 }
 
 }  // namespace tessera
