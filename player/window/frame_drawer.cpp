@@ -220,7 +220,9 @@ void FrameDrawer::DrawMesh(const Camera& camera, const Mesh& mesh, int subMesh, 
     const Vector3 s = camera.WorldToScreenPoint(world);
     behind[i] = !camera.orthographic() && s.z < std::max(camera.nearClipPlane(), 1e-4f);
     const Vector2 uv = hasUv ? uvs[i] : Vector2{};
-    vertices[i].position = {s.x, static_cast<float>(surfaceHeight_) - s.y};
+    // Whole pixels: quads that share an edge (map tiles) then meet exactly,
+    // with no seam where the renderer would round their sides apart.
+    vertices[i].position = {std::round(s.x), std::round(static_cast<float>(surfaceHeight_) - s.y)};
     vertices[i].color = ToSdl(hasColors ? Multiply(colors[i], tint) : tint);
     // Texture coordinates start at the bottom-left in the engine, the top-left in SDL.
     vertices[i].tex_coord = {uv.x * uvScale.x + uvOffset.x, 1.0f - (uv.y * uvScale.y + uvOffset.y)};
