@@ -143,8 +143,8 @@ TEST_F(LaunchFlow, DialogAnswersRepeatGoOnOrQuit) {
   {
     // "现在更新" opens the help address and asks again.
     auto run = Start(Answer::First);
-    EXPECT_FALSE(run->RunUntil(Started, 300));
-    EXPECT_GE(run->engine->application().openedUrls().size(), 2u);
+    ASSERT_TRUE(run->RunUntil([&] { return run->engine->application().openedUrls().size() >= 2; }));
+    EXPECT_FALSE(Started());
     EXPECT_EQ(run->engine->application().openedUrls().front(), "http://example.invalid/new");
   }
   fs::remove_all(world.served / "config");
