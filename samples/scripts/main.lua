@@ -9,6 +9,7 @@ local server = require "game.server"
 local voice = require "game.voice"
 local qr = require "game.qr"
 local update = require "game.update"
+local world = require "game.world"
 
 local game = {}
 local frames = 0
@@ -21,6 +22,8 @@ function game.start()
 
   tour.add(update.step)
   tour.add(server.step)
+  tour.add(world.mapStep)
+  tour.add(world.walkStep)
   tour.add(voice.step)
   tour.add(qr.step(server.playerId))
   tour.start(function()

@@ -1,7 +1,8 @@
 -- The sample game's tour: a list of steps run one after another, each
 -- printing what it did as a line of the transcript ("tour: ...").
 -- A step is a table with a name, an optional begin() and an update(dt) that
--- answers true once the step is over (or "skip", reason).
+-- answers true once the step is over (or "skip", reason); a step whose
+-- update raises an error is reported as failed and the tour goes on.
 local tour = {}
 
 local steps = {}
@@ -42,8 +43,11 @@ function tour.update(dt)
   if finished then return end
   local step = steps[current]
   elapsed = elapsed + dt
-  local done, reason = step.update(dt)
-  if done == "skip" then
+  local ok, done, reason = pcall(step.update, dt)
+  if not ok then
+    tour.say("%s: failed (%s)", step.name, tostring(done))
+    tour.next()
+  elseif done == "skip" then
     tour.say("%s: skipped (%s)", step.name, reason or "not available")
     tour.next()
   elseif done then
