@@ -205,9 +205,11 @@ BundleResult<std::shared_ptr<const BundleFile>> BundleFile::Open(const std::stri
   if (!fd.ok() || !fd.Size(fileSize)) return R::Fail("cannot open bundle file " + path + ": " + std::strerror(errno));
   if (offset > fileSize) return R::Fail("bundle offset " + std::to_string(offset) + " beyond the end of " + path);
   const uint64_t available = fileSize - offset;
-  uint8_t headerBytes[bf::HEADER_SIZE];
-  if (available < bf::HEADER_SIZE || !fd.ReadAt(offset, headerBytes)) return R::Fail("bundle truncated: no complete header in " + path);
-  auto header = ParseHeader(headerBytes);
+  if (available < bf::HEADER_SIZE) return R::Fail("bundle truncated: no complete header in " + path);
+  // A small file is read in one go, header and all.
+  std::vector<uint8_t> head(size_t(available <= bf::BUFFER_WHOLE_BELOW ? available : bf::HEADER_SIZE));
+  if (!fd.ReadAt(offset, head)) return R::Fail("bundle truncated: no complete header in " + path);
+  auto header = ParseHeader(head);
   if (!header) return R::Fail(header.error() + " in " + path);
   if (header->total() > available) return R::Fail("bundle truncated: " + path + " ends before the bundle");
 
@@ -218,8 +220,13 @@ BundleResult<std::shared_ptr<const BundleFile>> BundleFile::Open(const std::stri
   file->totalSize_ = header->total();
   std::vector<uint8_t> indexBytes;
   if (file->totalSize_ <= bf::BUFFER_WHOLE_BELOW) {
-    file->whole_.resize(size_t(file->totalSize_));
-    if (!fd.ReadAt(offset, file->whole_)) return R::Fail("cannot read bundle " + path);
+    if (head.size() >= file->totalSize_) {
+      head.resize(size_t(file->totalSize_));  // bytes after the bundle are not ours
+      file->whole_ = std::move(head);
+    } else {
+      file->whole_.resize(size_t(file->totalSize_));
+      if (!fd.ReadAt(offset, file->whole_)) return R::Fail("cannot read bundle " + path);
+    }
     indexBytes.assign(file->whole_.begin() + bf::HEADER_SIZE, file->whole_.begin() + long(file->dataStart_));
   } else {
     indexBytes.resize(size_t(header->indexSize));
