@@ -6,6 +6,9 @@
 //   tessera-pack script merge BASE PATCH -o FILE [--key KEY]
 //   tessera-pack script list FILE [--key KEY]
 //   tessera-pack data build LUA_FILE -o FILE [--name NAME] [--tag TAG]
+//   tessera-pack bundle build SRC -o OUT [--version N] [--downloaded]
+//   tessera-pack package build --settings FILE --scripts DIR --assets DIR
+//       [--builtin DIR] [--res-version N] [--svn N] [--pack-offsets] -o OUT
 //
 // The script cipher key is the product's (settings/product.json, compiled
 // in), or the key of --settings FILE, or --key KEY. Errors print
