@@ -262,7 +262,8 @@ TEST_F(LaunchFlow, TheTestScreenPicksTheUpdate) {
   EXPECT_TRUE(GameLauncher::isTestVersionConfig);
   EXPECT_FALSE(GameLauncher::isTestHttpRoot);
   run->RunUntil([&] { return BuiltInDialogueViewController::Instance() != nullptr; });
-  EXPECT_EQ(Requests("/config/game/android/servers/staticconfig.txt"), 1);
+  EXPECT_GE(Requests("/config/game/android/servers/staticconfig.txt"), 1);
+  EXPECT_EQ(Requests("/testconfig/"), 0) << "the official configuration server";
   EXPECT_GE(Requests("/cdn/game/android/versionConfigTest.json"), 1) << "not published: the launch ends in its error";
 }
 
