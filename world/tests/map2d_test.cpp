@@ -130,6 +130,15 @@ TEST(Map2DTest, MissingFilesAreReportedAndLeaveTheMapEmpty) {
   EXPECT_EQ(none->GetPos2Transfer({2, 2}), 0);
   none->CallLateUpdate({1, 1, 0}, true);
   EXPECT_EQ(none->loadedTileCount(), 0);
+
+  // Damaged files: the same messages, and the service keeps its grid.
+  log.Clear();
+  Map2D* damaged = world.LoadMap(testing::MAP_DAMAGED);
+  EXPECT_TRUE(log.Has("加载Map2d/ConfigData/se_config_2003.bytes错误"));
+  EXPECT_TRUE(log.Has("地图加载错误 Map2d/ConfigData/nav_2003.bytes"));
+  EXPECT_EQ(damaged->mapConfig(), nullptr);
+  EXPECT_EQ(damaged->xGrid, 0);
+  EXPECT_TRUE(first->IsWalkable(1.0f, 1.0f));
 }
 
 TEST(Map2DTest, LoadAsyncCallsBackOneFrameAfterLoading) {

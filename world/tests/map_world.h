@@ -13,7 +13,8 @@
 //     size 2 x 2);
 //   - a background effect always shown and a foreground effect with a
 //     1 x 1 visibility area at (12, 8).
-// Map 2002 has a configuration but no navigation file.
+// Map 2002 has a configuration but no navigation file; map 2003 a damaged
+// configuration and a damaged navigation file.
 //
 // The 3D map 300 (build3d from a 20 x 10 height picture, samples 0.5 apart
 // from (0, 0), cells of 0.5): height 0 for x < 7, 1 from x = 7 on; a wall
@@ -46,6 +47,7 @@ namespace tessera::testing {
 
 inline constexpr int MAP_ID = 1001;
 inline constexpr int MAP_NO_NAV = 2002;
+inline constexpr int MAP_DAMAGED = 2003;
 inline constexpr int GRID_W = 48, GRID_H = 32;
 inline constexpr int MAP3D_ID = 300;
 
@@ -115,6 +117,14 @@ class MapPackage {
     std::filesystem::create_directories(source + "/Map2d/2002");
     std::filesystem::copy(scratch_ / "second/Map2d/ConfigData/se_config_2002.bytes",
                           source + "/Map2d/ConfigData/se_config_2002.bytes");
+
+    WriteText(source + "/Map2d/ConfigData/se_config_2003.bytes", R"({"id": "2003", "xTile": "six")");
+    {
+      // A real navigation file cut short.
+      std::vector<uint8_t> nav = ReadFileBytes(source + "/Map2d/ConfigData/nav_1001.bytes");
+      nav.resize(nav.size() / 2);
+      WriteFileBytes(source + "/Map2d/ConfigData/nav_2003.bytes", nav);
+    }
 
     // The shared tile template and the effects.
     std::filesystem::create_directories(source + "/Map2d/grid");
