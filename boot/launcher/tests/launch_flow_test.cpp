@@ -17,6 +17,8 @@
 #include "boot/lua_host/lua_main.h"
 #include "engine/scene/scene_object.h"
 #include "io/file_io.h"
+#include "platform/android_api.h"
+#include "platform/android_java_class.h"
 #include "platform/cloud/upload_data_manager.h"
 #include "update/engine/manifest_signature.h"
 #include "update/res_config.h"
@@ -31,8 +33,9 @@ using Answer = BuiltInDialogueViewController::Answer;
 class LaunchFlow : public ::testing::Test {
  protected:
   std::unique_ptr<LaunchRunner> Start(std::optional<Answer> answer = Answer::First,
-                                      const std::string& language = "ChineseSimplified") {
-    auto runner = std::make_unique<LaunchRunner>(world.data.string(), world.package.string(), language);
+                                      const std::string& language = "ChineseSimplified",
+                                      engine::RuntimePlatform platform = engine::RuntimePlatform::LinuxPlayer) {
+    auto runner = std::make_unique<LaunchRunner>(world.data.string(), world.package.string(), language, platform);
     BuiltInDialogueViewController::SetAutoAnswer(answer);
     return runner;
   }
@@ -301,6 +304,34 @@ TEST_F(LaunchFlow, ASignedUpdateNeedsValidSignatures) {
   run->Frames(1);
   EXPECT_TRUE(run->Logged("game: start    2"));
   EXPECT_FALSE(run->Logged("The update is unsigned"));
+}
+
+// On a phone the launch waits for a network: "重新连接" checks again, and
+// with a network the launch goes on.
+TEST_F(LaunchFlow, APhoneWaitsForTheNetwork) {
+  world.InstallPackage(SampleGame(1));
+  world.PublishCdn(SampleGame(1));
+  auto run = Start(std::nullopt, "ChineseSimplified", engine::RuntimePlatform::Android);
+  std::string network = "NONE";
+  int asked = 0;
+  auto device = std::make_shared<FunctionJavaClass>(std::string(AndroidAPI::DEVICE_UTILS_CLASS));
+  device->Define("getNetworkType", [&](std::span<const JavaValue>) -> JavaValue {
+    ++asked;
+    return network;
+  });
+  AndroidJavaRuntime::Register(device);
+  ASSERT_TRUE(run->RunUntil([] { return BuiltInDialogueViewController::Instance() != nullptr; }));
+  auto* dialog = BuiltInDialogueViewController::Instance();
+  EXPECT_EQ(dialog->message(), "当前不存在网络连接，请连接网络重试");
+  EXPECT_EQ(dialog->pivot(), DialogPivot::Left);
+  EXPECT_FALSE(dialog->hasCancel());
+  dialog->Press(Answer::First);  // still no network: asked again
+  ASSERT_NE(BuiltInDialogueViewController::Instance(), nullptr);
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(run->Logged("LoadAndriodUpdateInfo"));
+  network = "WIFI";
+  BuiltInDialogueViewController::Instance()->Press(Answer::First);
+  EXPECT_TRUE(run->Logged("LoadAndriodUpdateInfo :False")) << "the launch goes on";
 }
 
 }  // namespace

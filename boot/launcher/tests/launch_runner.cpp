@@ -7,11 +7,11 @@
 namespace tessera::testing {
 
 LaunchRunner::LaunchRunner(const std::string& dataFolder, const std::string& packageFolder,
-                           const std::string& systemLanguage) {
+                           const std::string& systemLanguage, engine::RuntimePlatform platform) {
   hook_ = engine::EngineLog::AddHook(
       [this](std::string_view message, std::string_view, engine::LogKind) { log.emplace_back(message); });
   engine = std::make_unique<engine::Engine>(engine::EngineConfig{
-      .dataFolder = dataFolder, .packageFolder = packageFolder, .systemLanguage = systemLanguage});
+      .dataFolder = dataFolder, .packageFolder = packageFolder, .platform = platform, .systemLanguage = systemLanguage});
   RegisterFrameworkComponents(engine->components());
   LaunchScene::Register(*engine);
   engine->LoadScene(LaunchScene::kName);

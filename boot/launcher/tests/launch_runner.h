@@ -15,7 +15,8 @@ namespace tessera::testing {
 class LaunchRunner {
  public:
   LaunchRunner(const std::string& dataFolder, const std::string& packageFolder,
-               const std::string& systemLanguage = "ChineseSimplified");
+               const std::string& systemLanguage = "ChineseSimplified",
+               engine::RuntimePlatform platform = engine::RuntimePlatform::LinuxPlayer);
   ~LaunchRunner();
 
   // Steps frames of `dt` seconds until `done` answers true or the engine
