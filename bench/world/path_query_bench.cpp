@@ -118,8 +118,10 @@ const Map& Maps(int index) {
   return maps[static_cast<std::size_t>(index)];
 }
 
+// Each iteration runs the map's whole query set, so every benchmark weighs
+// the queries alike (their costs differ by orders of magnitude).
 void Report(benchmark::State& state, const Map& map) {
-  state.SetItemsProcessed(state.iterations());  // items/s = queries per second
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(map.queries.size()));  // queries per second
   state.counters["longer"] = map.longer;
   state.counters["baseline longer"] = map.baselineLonger;
   if (map.longer > 0) state.SkipWithError("a path is longer than the baseline's");
@@ -128,10 +130,10 @@ void Report(benchmark::State& state, const Map& map) {
 void BM_Baseline_TextbookAStar(benchmark::State& state, int mapIndex) {
   const Map& map = Maps(mapIndex);
   std::vector<int> nodes;
-  std::size_t i = 0;
   for (auto _ : state) {
-    const auto& [start, goal] = map.queries[i++ % map.queries.size()];
-    benchmark::DoNotOptimize(TextbookAStar(map.graph, start, goal, 1u, nodes));
+    for (const auto& [start, goal] : map.queries) {
+      benchmark::DoNotOptimize(TextbookAStar(map.graph, start, goal, 1u, nodes));
+    }
   }
   Report(state, map);
 }
@@ -153,15 +155,16 @@ void ServiceQueries(benchmark::State& state, int mapIndex, SearchAlgorithm algor
     expanded += static_cast<std::size_t>(path.SearchedNodes());
   });
   const GridGraph& graph = service.Graphs().grids.front();
-  std::size_t i = 0;
   for (auto _ : state) {
-    const auto& [start, goal] = map.queries[i++ % map.queries.size()];
-    seeker.StartPath(service, graph.Position(start), graph.Position(goal));
-    service.Tick();
+    for (const auto& [start, goal] : map.queries) {
+      seeker.StartPath(service, graph.Position(start), graph.Position(goal));
+      service.Tick();
+    }
   }
   benchmark::DoNotOptimize(points);
-  state.counters["points/query"] = static_cast<double>(points) / static_cast<double>(state.iterations());
-  state.counters["expanded/query"] = static_cast<double>(expanded) / static_cast<double>(state.iterations());
+  const double queries = static_cast<double>(state.iterations()) * static_cast<double>(map.queries.size());
+  state.counters["points/query"] = static_cast<double>(points) / queries;
+  state.counters["expanded/query"] = static_cast<double>(expanded) / queries;
   Report(state, map);
 }
 
