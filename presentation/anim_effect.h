@@ -2,12 +2,15 @@
 // AnimEffect: an authoring list of named effect parts — `animName` and one
 // entry per part (a scene object and an asset path). Writing EffectLength
 // resizes the list to max(0, value), keeping the entries in order and
-// filling new ones with no object and an empty path.
+// filling new ones with no object and an empty path. A scene template
+// stores the list flattened: "animName", "gameObjects" (object
+// references) and "paths"; loading rebuilds the entries from the two lists.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/bundle/template_setters.h"
 #include "engine/scene/component.h"
 #include "engine/scene/scene_object.h"
 
@@ -18,7 +21,7 @@ struct AnimEffectInfo {
   std::string path;
 };
 
-class AnimEffect : public engine::Component {
+class AnimEffect : public engine::Component, public engine::TemplateConfigurable {
  public:
   std::string animName;
   // Entries are shared with the scripts that read them.
@@ -30,6 +33,8 @@ class AnimEffect : public engine::Component {
     infoArray.resize(size);
     for (size_t i = kept; i < size; ++i) infoArray[i] = std::make_shared<AnimEffectInfo>();
   }
+
+  bool SetTemplateProperty(std::string_view name, const engine::TemplateValue& value) override;
 };
 
 }  // namespace tessera

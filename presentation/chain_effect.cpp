@@ -1,5 +1,8 @@
 #include "presentation/chain_effect.h"
 
+#include "engine/bundle/template_value.h"
+#include "presentation/anim_effect.h"
+
 #include "engine/render/camera.h"
 #include "engine/render/layer.h"
 #include "engine/render/reset_state.h"
@@ -40,6 +43,24 @@ void ChainEffect::Update() {
   transform().set_position(start);
   transform().set_rotation(LookRotation(end - start, to->transform().rotation() * engine::Vector3{0, 1, 0}));
   transform().set_localScale({1, 1, engine::Vector3::Distance(start, end)});
+}
+
+bool AnimEffect::SetTemplateProperty(std::string_view name, const engine::TemplateValue& value) {
+  if (name == "animName") {
+    animName = value.AsString();
+    return true;
+  }
+  if (name != "gameObjects" && name != "paths") return false;
+  // The two lists may differ in length: the longer one sets the count.
+  if (value.size() > infoArray.size()) set_EffectLength(int(value.size()));
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (name == "paths") {
+      infoArray[i]->path = value[i].AsString();
+    } else {
+      infoArray[i]->gameObject = value[i].AsSceneObject();
+    }
+  }
+  return true;
 }
 
 void FrameSyncHandler::SetTarget(engine::SceneObject* go) {

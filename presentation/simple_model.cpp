@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/bundle/template_value.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 #include "engine/render/render_model.h"
@@ -27,6 +28,22 @@ std::string Number(float value) {
 }
 
 }  // namespace
+
+bool SimpleModel::SetTemplateProperty(std::string_view name, const engine::TemplateValue& value) {
+  if (name == "mocFile") {
+    mocFile = value.AsAsset<engine::TextAsset>();
+  } else if (name == "physicsFile") {
+    physicsFile = value.AsAsset<engine::TextAsset>();
+  } else if (name == "textureFiles") {
+    textureFiles.clear();
+    for (size_t i = 0; i < value.size(); ++i) textureFiles.push_back(value[i].AsAsset<engine::Texture>());
+  } else if (name == "path") {
+    path = value.AsString();
+  } else {
+    return false;
+  }
+  return true;
+}
 
 void SimpleModel::Start() {
   Live2D::Init();

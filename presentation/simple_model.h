@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/bundle/template_setters.h"
 #include "engine/bundle/text_asset.h"
 #include "engine/render/camera.h"
 #include "engine/render/matrix4x4.h"
@@ -27,7 +28,7 @@
 
 namespace tessera {
 
-class SimpleModel : public engine::Component {
+class SimpleModel : public engine::Component, public engine::TemplateConfigurable {
  public:
   std::shared_ptr<engine::TextAsset> mocFile;
   std::shared_ptr<engine::TextAsset> physicsFile;
@@ -43,6 +44,9 @@ class SimpleModel : public engine::Component {
   void Start() override;
   void Update() override;
   void OnDestroy() override;
+  // Template properties: "mocFile", "physicsFile" (text assets),
+  // "textureFiles" (textures), "path".
+  bool SetTemplateProperty(std::string_view name, const engine::TemplateValue& value) override;
 
  private:
   // False (logged) when there is no usable model file.

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "assets/global_event_hanlder.h"
+#include "engine/bundle/template_value.h"
 #include "engine/log/engine_log.h"
 
 namespace tessera {
@@ -11,6 +12,12 @@ using engine::spine::SkeletonAnimation;
 using engine::spine::TrackEntry;
 
 void SpineHandler::Awake() { skeleton_ = sceneObject()->GetComponent<SkeletonAnimation>(); }
+
+bool SpineHandler::SetTemplateProperty(std::string_view name, const engine::TemplateValue& value) {
+  if (name != "eventID") return false;
+  eventID = value.AsInt();
+  return true;
+}
 
 SkeletonAnimation& SpineHandler::Skeleton() {
   if (!skeleton_) skeleton_ = sceneObject()->GetComponent<SkeletonAnimation>();

@@ -21,13 +21,14 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/bundle/template_setters.h"
 #include "engine/runtimes/spine/skeleton_animation.h"
 #include "engine/scene/component.h"
 #include "engine/scene/scene_object.h"
 
 namespace tessera {
 
-class SpineHandler : public engine::Component {
+class SpineHandler : public engine::Component, public engine::TemplateConfigurable {
  public:
   enum class EventType : int32_t { Sync = 0, Start = 1, Complete = 2 };
 
@@ -49,6 +50,8 @@ class SpineHandler : public engine::Component {
 
   engine::spine::SkeletonAnimation* skeletonAnimation() const { return skeleton_.get(); }
   void Awake() override;
+  // Template property: "eventID".
+  bool SetTemplateProperty(std::string_view name, const engine::TemplateValue& value) override;
 
  private:
   engine::spine::SkeletonAnimation& Skeleton();

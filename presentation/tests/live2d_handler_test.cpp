@@ -1,7 +1,14 @@
 #include "presentation/live2d_handler.h"
 #include "presentation/simple_model.h"
+#include "presentation/anim_effect.h"
+#include "presentation/presentation_components.h"
+#include "presentation/spine_handler.h"
+#include "engine/bundle/scene_template.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 #include "assets/tests/asset_world.h"
 #include "engine/render/render_model.h"
@@ -18,6 +25,11 @@ using engine::live2d::Live2D;
 using engine::live2d::Live2DModel;
 using engine::live2d::testing::SampleBytes;
 
+std::vector<uint8_t> SourceBytes(const std::string& path) {
+  std::ifstream in(std::string(TESSERA_SOURCE_DIR) + "/" + path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 class Live2dHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,11 +42,26 @@ class Live2dHandlerTest : public ::testing::Test {
     engine::BundleWriter broken("config/broken");
     broken.AddAsset("broken", "broken.txt", "text", testing::Bytes("{\"Canvas\": 3}"));
     world.AddBundle(broken, "config/broken");
+    engine::BundleWriter slime("spine/slime");
+    slime.AddAsset("slime", "slime.json", "text", SourceBytes("samples/spine/Spine/slime.json"));
+    world.AddBundle(slime, "spine/slime");
+    const std::string text = engine::testing::RefJson("config/girl", "girl", "text");
+    const std::string json = engine::testing::RefJson("spine/slime", "slime", "text");
+    engine::BundleWriter box("ui/characters");
+    box.AddAsset("characters", "Characters.prefab", "template", testing::Bytes(R"({"name": "Characters", "children": [
+      {"name": "slime", "components": [
+         {"type": "SkeletonAnimation", "properties": {"skeletonJson": )" + json + R"(, "animationName": "idle", "loop": true}},
+         {"type": "SpineHandler", "properties": {"eventID": 12}},
+         {"type": "AnimEffect", "properties": {"animName": "burst", "paths": ["a", "b"], "gameObjects": [{"$object": "girl"}]}}]},
+      {"name": "girl", "components": [
+         {"type": "SimpleModel", "properties": {"mocFile": )" + text + R"(, "path": "Config/nod.txt"}}]}]})"));
+    world.AddBundle(box, "ui/characters", {"config/girl", "spine/slime"});
     state = world.MakeState();
     engine = std::make_unique<engine::Engine>(world.EngineSettings());
     AssetManager::CreateInstance();
     AssetManager::Instance()->SetUpdateLink(state.get());
     handler = SceneObject::Create("girl")->AddComponent<Live2dHandler>();
+    RegisterPresentationComponents(engine->components());
   }
   void TearDown() override { engine.reset(); }
 
@@ -213,6 +240,36 @@ TEST_F(SimpleModelTest, AMissingModelFileIsLoggedOnce) {
   SceneObject::Destroy(simple->sceneObject());
   engine->Step(0.25f);
   EXPECT_EQ(Live2D::users(), 1);
+}
+
+}  // namespace
+}  // namespace tessera
+
+namespace tessera {
+namespace {
+
+TEST_F(Live2dHandlerTest, SceneTemplatesSetUpCharactersAndEffects) {
+  auto tpl = AssetManager::Instance()->LoadAsset<engine::SceneTemplate>("UI/Characters.prefab");
+  ASSERT_TRUE(tpl);
+  SceneObject* root = tpl->Instantiate();
+  SceneObject* slime = root->FindChild("slime");
+  auto* skeleton = slime->GetComponent<engine::spine::SkeletonAnimation>();
+  ASSERT_TRUE(skeleton && skeleton->valid());
+  EXPECT_EQ(skeleton->state()->GetCurrent(0)->animation().name, "idle");
+  EXPECT_TRUE(skeleton->state()->GetCurrent(0)->loop);
+  EXPECT_EQ(slime->GetComponent<SpineHandler>()->eventID, 12);
+  auto* effect = slime->GetComponent<AnimEffect>();
+  EXPECT_EQ(effect->animName, "burst");
+  ASSERT_EQ(effect->EffectLength(), 2);
+  EXPECT_EQ(effect->infoArray[1]->path, "b");
+  EXPECT_EQ(effect->infoArray[0]->gameObject.get(), root->FindChild("girl"));
+  EXPECT_FALSE(effect->infoArray[1]->gameObject);
+
+  auto* simple = root->FindChild("girl")->GetComponent<SimpleModel>();
+  engine->Step(0.25f);
+  ASSERT_TRUE(simple->model());
+  EXPECT_TRUE(simple->motion());
+  EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
 }
 
 }  // namespace
