@@ -111,10 +111,18 @@ void GameLauncherViewController::OnResetClick() {
       LanManager::GetStringLan("更新补丁失败，无法进入游戏，可尝试修复"),
       [] {
         if (auto* update = AssetUpdate::Instance()) {
+          // Marked, so the end of the run cleans again instead of saving the
+          // configuration that still names the deleted downloads.
+          update->MarkCleanUpResFlag();
           update->CleanUpBundleResFolder();
           update->CleanUpDllFolder();
         }
-        PlatformAPI::RestartGame();
+        auto& app = engine::Engine::Current().application();
+        if (app.platform() == engine::RuntimePlatform::Android) {
+          PlatformAPI::RestartGame();
+        } else {
+          app.Quit();  // no platform restart here: the next start is the restart
+        }
       },
       [] {}, DialogPivot::Left, LanManager::GetStringLan("修复"), "取消");
 }

@@ -7,7 +7,9 @@
 // ("tipsLbl", hidden while there is no tip), the version line and the
 // repair button ("TopRightAnchor/VersionLabel", "TopRightAnchor/resetBtn").
 // The repair button asks, then cleans the downloaded resources and the
-// code-library folders and restarts the application.
+// code-library folders and restarts the application (on the desktop, which
+// cannot restart itself, it quits); the clean-up flag stays marked so the
+// end of the run does not save a configuration naming deleted files.
 //
 // One screen at a time (the static operations work on it); a component on
 // the screen's object under the UI root. When the object is destroyed the

@@ -306,6 +306,30 @@ TEST_F(LaunchFlow, ASignedUpdateNeedsValidSignatures) {
   EXPECT_FALSE(run->Logged("The update is unsigned"));
 }
 
+// The launch screen's repair: the downloads go, and the end of the run
+// leaves them gone rather than saving a configuration that names them.
+TEST_F(LaunchFlow, TheRepairButtonLeavesACleanDataFolder) {
+  world.InstallPackage(SampleGame(1));
+  world.PublishCdn(SampleGame(2), {SampleGame(1)});
+  {
+    auto run = Start();
+    ASSERT_TRUE(run->RunUntil(Started));
+    ASSERT_FALSE(fs::is_empty(world.data / "gameres"));
+    GameLauncherViewController::OnResetClick();
+    EXPECT_EQ(BuiltInDialogueViewController::Instance()->okLabel(), "修复");
+    BuiltInDialogueViewController::Instance()->Press(Answer::First);
+    EXPECT_TRUE(run->engine->application().quitRequested()) << "the desktop cannot restart itself";
+  }
+  EXPECT_FALSE(fs::exists(world.data / "gameres"));
+  EXPECT_FALSE(fs::exists(world.data / "resConfig.jz"));
+  EXPECT_FALSE(fs::exists(world.data / "script"));
+  // The next start is a fresh one that updates again.
+  auto again = Start();
+  ASSERT_TRUE(again->RunUntil(Started));
+  again->Frames(1);
+  EXPECT_TRUE(again->Logged("game: start    2"));
+}
+
 // On a phone the launch waits for a network: "重新连接" checks again, and
 // with a network the launch goes on.
 TEST_F(LaunchFlow, APhoneWaitsForTheNetwork) {
