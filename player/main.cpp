@@ -99,6 +99,8 @@ std::unique_ptr<player::WindowPlayer> OpenWindow(engine::Engine& eng, const play
     return nullptr;
   }
   if (!options.screenshot.empty()) window->CaptureFrame(options.frames > 0 ? options.frames : INT_MAX);
+  // A screenshot of a headless run draws only the frame it keeps.
+  window->set_drawEveryFrame(options.window);
   return window;
 }
 

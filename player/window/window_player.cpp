@@ -47,13 +47,13 @@ void WindowPlayer::PumpEvents() {
 }
 
 void WindowPlayer::OnDraw(const engine::RenderFrame& frame) {
+  ++frames_;
+  const bool wanted = captureFrame_ > 0 && !capture_ && captureError_.empty() &&
+                      (frames_ == captureFrame_ || engine_.application().quitRequested());
+  if (!drawEveryFrame_ && !wanted) return;
   drawer_.Draw(frame);
   ++framesDrawn_;
-  const bool wanted = captureFrame_ > 0 && !capture_ && captureError_.empty() &&
-                      (framesDrawn_ == captureFrame_ || engine_.application().quitRequested());
-  if (wanted) {
-    capture_ = ReadPixels(window_->renderer(), captureError_);
-  }
+  if (wanted) capture_ = ReadPixels(window_->renderer(), captureError_);
   SDL_RenderPresent(window_->renderer());
 }
 

@@ -5,9 +5,9 @@
 // and presents a frame. PumpEvents, called before each Step, feeds the
 // window's events to the engine's input (SdlInput) and follows resizes.
 //
-// Screenshots: CaptureFrame(n) keeps the pixels of the n-th frame drawn
-// (counting from 1), or of the last frame drawn before the application was
-// asked to quit, whichever comes first.
+// Screenshots: CaptureFrame(n) keeps the pixels of the n-th frame (counting
+// from 1), or of the last frame before the application was asked to quit,
+// whichever comes first.
 //
 // Closing it puts the headless drawing pass back. Main thread only; the
 // engine must outlive it.
@@ -40,6 +40,9 @@ class WindowPlayer {
   void PumpEvents();
 
   void CaptureFrame(int frame) { captureFrame_ = frame; }
+  // Off: only the frame to capture is drawn (a screenshot of a headless
+  // run, where nobody watches the other frames). On by default.
+  void set_drawEveryFrame(bool on) { drawEveryFrame_ = on; }
   // The kept pixels (bottom row first), once taken.
   const std::optional<engine::DecodedImage>& capture() const { return capture_; }
   // Why the capture could not be taken, if it could not.
@@ -58,8 +61,10 @@ class WindowPlayer {
   std::unique_ptr<SdlWindow> window_;
   FrameDrawer drawer_;
   SdlInput input_;
-  int framesDrawn_ = 0;
+  int frames_ = 0;       // drawing passes
+  int framesDrawn_ = 0;  // of those, drawn in the window
   int captureFrame_ = 0;
+  bool drawEveryFrame_ = true;
   std::optional<engine::DecodedImage> capture_;
   std::string captureError_;
 };
