@@ -17,6 +17,7 @@
 
 #include <fstream>
 
+#include "engine/render/image_codec.h"
 #include "platform/cloud/stand_in/storage_stand_in.h"
 #include "samples/server/demo_server.h"
 #include "samples/storage/sample_package.h"
@@ -80,10 +81,10 @@ class TourTest : public ::testing::Test {
     ASSERT_EQ(built.status, 0) << built.output;
   }
 
-  RunResult Play(const std::string& extra = "") {
+  RunResult Play(const std::string& extra = "", int frames = 5000) {
     return RunCommand("TESSERA_SAMPLE_SERVER=127.0.0.1:" + std::to_string(server.port()) + " " + TESSERA_PLAYER +
                       " --package " + (root / "package").string() + " --data " + (root / "data").string() +
-                      " --frames 5000 --fps 60 --no-wait " + extra);
+                      " --frames " + std::to_string(frames) + " --fps 60 --no-wait " + extra);
   }
 
   fs::path root;
@@ -151,6 +152,42 @@ TEST_F(TourTest, EveryStepOfTheTourShowsInTheTranscript) {
   EXPECT_NE(result.output.find("downloaded " + std::to_string(file->bytes.size()) + " bytes"), std::string::npos);
   // The secret key of the account never shows in the output.
   EXPECT_EQ(result.output.find(account.secretKey), std::string::npos);
+}
+
+// What the player draws, by colour: the map's meadow, river and road, the
+// hero's tunic and the white letters of the heads-up names. Counted over
+// the whole picture, since where the characters stand depends on the walk.
+TEST_F(TourTest, TheScreenshotShowsTheMapTheCharactersAndTheirNames) {
+  BuildSample();
+  const fs::path shot = root / "shot.png";
+  auto result = Play("--screenshot " + shot.string(), 420);
+  ASSERT_EQ(result.status, 0) << result.output;
+  ASSERT_NE(result.output.find("screenshot: " + shot.string() + " (1334x750)"), std::string::npos) << result.output;
+  std::ifstream in(shot, std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  auto picture = engine::DecodeImage(bytes);
+  ASSERT_TRUE(picture.ok()) << picture.error;
+  const auto& image = picture.image;
+
+  struct Colour {
+    const char* what;
+    int r, g, b, tolerance;
+    double minShare;  // of all pixels
+  } colours[] = {
+      {"meadow", 93, 164, 73, 12, 0.20},  // the two greens of the grass checks
+      {"river", 65, 118, 208, 12, 0.01},  // its two blues
+      {"hero's tunic", 40, 90, 200, 6, 0.0005},
+      {"name letters", 255, 255, 255, 10, 0.0002},
+  };
+  for (const Colour& c : colours) {
+    size_t near = 0;
+    for (size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+      near += std::abs(image.pixels[i] - c.r) <= c.tolerance && std::abs(image.pixels[i + 1] - c.g) <= c.tolerance &&
+              std::abs(image.pixels[i + 2] - c.b) <= c.tolerance;
+    }
+    const double share = double(near) / double(image.width * image.height);
+    EXPECT_GE(share, c.minShare) << c.what;
+  }
 }
 
 // The loose scripts without any service: the tour still ends, saying what it skipped.
