@@ -25,7 +25,26 @@ struct AssetUpdate::Batch {
   std::string remoteRoot;
   std::deque<ResInfo> queue;
   size_t toFetch = 0;
+  int transfers = 0;
 };
+
+int AssetUpdate::transfersInFlight() const {
+  auto batch = batch_.lock();
+  return batch ? batch->transfers : 0;
+}
+
+// Starts file tasks in queue order until five transfers are in flight. Run
+// once per frame by the batch and whenever a transfer ends, so a free slot
+// is taken at once instead of a frame later.
+void AssetUpdate::StartQueuedTransfers(const std::shared_ptr<Batch>& batch) {
+  while (batch->transfers < MAX_DOWNLOADCOUNT && !batch->queue.empty()) {
+    ResInfo next = std::move(batch->queue.front());
+    batch->queue.pop_front();
+    ++batch->transfers;
+    ++_downloadingCount;
+    StartRoutine(DownloadAssetTask(batch, std::move(next)));
+  }
+}
 
 engine::Routine AssetUpdate::DownloadAssetBatch(ResPatchInfo plan, Callback onFinish) {
   PrintInfo(host_.Localise("准备游戏资源下载中"));
@@ -65,6 +84,7 @@ engine::Routine AssetUpdate::DownloadAssetBatch(ResPatchInfo plan, Callback onFi
     batch->queue.push_back(entry);
   }
   batch->toFetch = batch->queue.size();
+  batch_ = batch;
   size_t deferredCount = _miniResConfig ? _miniResConfig->replaceResConfig.size() : 0;
   GameDebug::Log(fmt::format(
       "Begin Download Asset:\n 已更新过的资源数:{0}\n 需要进入游戏前更新资源数:{1}\n 游戏运行时需下载的小包资源数:{2}\n "
@@ -79,11 +99,7 @@ engine::Routine AssetUpdate::DownloadAssetBatch(ResPatchInfo plan, Callback onFi
                             _finishedCount, batch->toFetch));
     }
     firstFrame = false;
-    while (_downloadingCount < MAX_DOWNLOADCOUNT && !batch->queue.empty()) {
-      ResInfo next = std::move(batch->queue.front());
-      batch->queue.pop_front();
-      StartRoutine(DownloadAssetTask(batch, std::move(next)));
-    }
+    StartQueuedTransfers(batch);
     co_await engine::NextFrame{};
   }
 
@@ -112,10 +128,11 @@ engine::Routine AssetUpdate::DownloadAssetBatch(ResPatchInfo plan, Callback onFi
 }
 
 engine::Routine AssetUpdate::DownloadAssetTask(std::shared_ptr<Batch> batch, ResInfo newResInfo) {
-  ++_downloadingCount;
   std::string url = newResInfo.GetRemotePath(batch->remoteRoot);
   FetchResult fetched;
   co_await DownloadWithRetry(url, fetched);
+  --batch->transfers;
+  StartQueuedTransfers(batch);
   if (!fetched.ok) {
     OnDownloadAssetError(newResInfo, fetched.error);
     co_return;

@@ -195,7 +195,10 @@ class AssetUpdate : public engine::Component, public AssetUpdateLink {
   AutoUpgradeType AutoUpgrade = AutoUpgradeType::WIFI;
   bool isDownloadAsset = false;
   int _finishedCount = 0;
-  int _downloadingCount = 0;
+  int _downloadingCount = 0;  // files of the batch started and not yet ended
+  // Network transfers of the running batch (at most MAX_DOWNLOADCOUNT); a
+  // file being checked and stored no longer holds one.
+  int transfersInFlight() const;
   int64_t _remainingSize = 0;
   std::set<std::string, std::less<>> _miniResDownloadingSet;
   int64_t _totalMiniResSize = 0;
@@ -234,6 +237,7 @@ class AssetUpdate : public engine::Component, public AssetUpdateLink {
   void RemoveOutdatedAsset(const ResPatchInfo& plan);
   engine::Routine DownloadAssetBatch(ResPatchInfo plan, Callback onFinish);
   engine::Routine DownloadAssetTask(std::shared_ptr<Batch> batch, ResInfo newResInfo);
+  void StartQueuedTransfers(const std::shared_ptr<Batch>& batch);
   void OnDownloadAssetFinish(const ResInfo& newResInfo);
   void RecordDownloaded(const ResInfo& newResInfo);
   void OnDownloadAssetError(const ResInfo& newResInfo, const std::string& error);
@@ -260,6 +264,7 @@ class AssetUpdate : public engine::Component, public AssetUpdateLink {
   std::unique_ptr<ConfigFileSaver> resConfigSaver_;
   std::unique_ptr<ConfigFileSaver> miniResConfigSaver_;
   bool localVersionLoaded_ = false;
+  std::weak_ptr<Batch> batch_;
 };
 
 }  // namespace tessera

@@ -72,7 +72,7 @@ TEST_F(AssetDownloadTest, FiveTransfersAtMostEachFileRecordedAsItArrives) {
   bool sawPartial = false;
   ASSERT_TRUE(Pump([&] {
     AssetUpdate& u = update();
-    maxInFlight = std::max(maxInFlight, u._downloadingCount);
+    maxInFlight = std::max(maxInFlight, u.transfersInFlight());
     if (u._finishedCount > 0 && u._finishedCount < kFiles && u.isDownloadAsset) {
       // Every ended file is already in the configuration as downloaded.
       int recorded = 0;

@@ -1,0 +1,200 @@
+// Throughput of the resource update: the update engine's whole sequence
+// (static configuration, version manifest, plan, batch of five transfers
+// with MD5 checks and file writes, saves) updating a package by 2,000 files
+// from tessera-serve on loopback, against the baseline of fetching the same
+// 2,000 files with five parallel libcurl transfers (multi interface), each
+// written to its own file as `curl -o` does. Goal: the engine reaches at
+// least 0.8x of the baseline's bytes per second. A second baseline keeps
+// the bodies in memory only: the bare transfer rate of the server.
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/web/step_until.h"
+#include "io/http/http_controller.h"
+#include "tools/pack/cdn_commands.h"
+#include "tools/serve/test_server.h"
+#include "update/engine/asset_update.h"
+#include "update/engine/update_sequence.h"
+#include "update/game_setting.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tessera;
+
+constexpr int kFiles = 2000;
+constexpr size_t kFileSize = 8 << 10;
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Content(size_t size, int seed) {
+  std::string data(size, '\0');
+  uint32_t state = 2166136261u ^ uint32_t(seed);
+  for (char& c : data) {
+    state = state * 16777619u + 0x9E3779B9u;
+    c = static_cast<char>(state >> 24);
+  }
+  return data;
+}
+
+// Version 1 installed as the package, version 2 with 2,000 new files on the CDN.
+struct Site {
+  fs::path root = fs::temp_directory_path() / ("tessera_update_bench_" + std::to_string(::getpid()));
+  fs::path cdn = root / "cdn" / "game" / "android";
+  std::unique_ptr<serve::TestServer> server;
+  std::vector<std::string> urls;
+  int64_t bytes = 0;
+
+  Site() {
+    fs::remove_all(root);
+    WriteFile(root / "v1" / "base", Content(100, 0));
+    WriteFile(root / "s" / "main.lua", "return 1");
+    pack::CdnPublishOptions options{.out = cdn, .version = 1, .resources = root / "v1", .script = root / "s"};
+    pack::PublishCdn(options);
+    ResConfig package = ResConfig::ReadFile(ReadFile(cdn / "resconfig" / "resConfig_1.jz"), true).value();
+    for (ResInfo& entry : package.Manifest) entry.isPackageRes = true;
+    package.SaveFile(root / "package" / "resConfig.jz", true);
+    fs::copy_file(cdn / "script" / "script_1", root / "package" / "script");
+    WriteFile(root / "v2" / "base", Content(100, 0));
+    for (int i = 0; i < kFiles; ++i) WriteFile(root / "v2" / "f" / std::to_string(i), Content(kFileSize, i + 1));
+    options.version = 2;
+    options.resources = root / "v2";
+    pack::CdnPublishReport report = pack::PublishCdn(options);
+    WriteFile(cdn / "servers" / "staticconfig.txt", "{}");
+    server = std::make_unique<serve::TestServer>(serve::TestServer::Options{.root = root / "cdn"});
+    WriteFile(cdn / "servers" / "staticconfig.txt", "{\"masterCdnUrl\": \"" + server->BaseUrl() + "\"}");
+    for (const ResInfo& entry : report.resConfig.Manifest) {
+      if (entry.bundleName.view() == "base") continue;
+      urls.push_back(entry.GetRemotePath(server->BaseUrl() + "/game/android/res"));
+      bytes += entry.size;
+    }
+  }
+  ~Site() {
+    server.reset();
+    fs::remove_all(root);
+  }
+  static std::vector<uint8_t> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+};
+
+Site& TheSite() {
+  static Site site;
+  return site;
+}
+
+void BM_UpdateEngine(benchmark::State& state) {
+  Site& site = TheSite();
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(site.root / "data");
+    state.ResumeTiming();
+    engine::Engine engine(
+        engine::EngineConfig{.dataFolder = (site.root / "data").string(), .packageFolder = (site.root / "package").string()});
+    GameSetting::HttpRoot = site.server->BaseUrl();
+    GameSetting::ResDir = "game";
+    HttpController::Instance().Setup(HttpSettings{.httpDnsServer = ""});
+    AssetUpdate* update = AssetUpdate::CreateInstance();
+    UpdateHost host;
+    host.networkType = [] { return std::optional<std::string>("WIFI"); };
+    update->SetHost(host);
+    UpdateSequence sequence(*update);
+    sequence.Start();
+    engine::StepUntil(engine, [&] { return sequence.ended(); }, 0.016f, std::chrono::minutes(5));
+    if (!sequence.finished) state.SkipWithError("the update did not finish");
+  }
+  state.SetBytesProcessed(state.iterations() * site.bytes);
+  state.counters["files/s"] = benchmark::Counter(double(state.iterations()) * kFiles, benchmark::Counter::kIsRate);
+}
+
+size_t Collect(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+size_t WriteOut(char* data, size_t size, size_t count, void* user) {
+  return std::fwrite(data, size, count, static_cast<FILE*>(user)) * size;
+}
+
+// Five transfers at a time over the site's files; with `folder` each body
+// goes to a file there, otherwise to memory.
+void CurlMultiFive(benchmark::State& state, const fs::path& folder) {
+  Site& site = TheSite();
+  CURLM* multi = curl_multi_init();
+  for (auto _ : state) {
+    if (!folder.empty()) {
+      state.PauseTiming();
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+      state.ResumeTiming();
+    }
+    size_t next = 0, done = 0;
+    std::vector<std::string> bodies(site.urls.size());
+    std::vector<FILE*> files(site.urls.size(), nullptr);
+    auto add = [&] {
+      CURL* easy = curl_easy_init();
+      curl_easy_setopt(easy, CURLOPT_URL, site.urls[next].c_str());
+      if (folder.empty()) {
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Collect);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bodies[next]);
+      } else {
+        files[next] = std::fopen((folder / std::to_string(next)).c_str(), "wb");
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteOut);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, files[next]);
+      }
+      curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<void*>(next));
+      curl_multi_add_handle(multi, easy);
+      ++next;
+    };
+    while (next < site.urls.size() && next < 5) add();
+    while (done < site.urls.size()) {
+      int running = 0;
+      curl_multi_perform(multi, &running);
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        if (message->data.result != CURLE_OK) state.SkipWithError("transfer failed");
+        void* index = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &index);
+        if (FILE* file = files[reinterpret_cast<size_t>(index)]) std::fclose(file);
+        curl_multi_remove_handle(multi, message->easy_handle);
+        curl_easy_cleanup(message->easy_handle);
+        ++done;
+        if (next < site.urls.size()) add();
+      }
+      if (done < site.urls.size()) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    if (folder.empty()) {
+      for (const std::string& body : bodies) {
+        if (body.size() != kFileSize) state.SkipWithError("short body");
+      }
+    }
+  }
+  curl_multi_cleanup(multi);
+  state.SetBytesProcessed(state.iterations() * site.bytes);
+  state.counters["files/s"] = benchmark::Counter(double(state.iterations()) * kFiles, benchmark::Counter::kIsRate);
+}
+
+void BM_CurlMultiFiveTransfersToFiles(benchmark::State& state) { CurlMultiFive(state, TheSite().root / "curl"); }
+void BM_CurlMultiFiveTransfersToMemory(benchmark::State& state) { CurlMultiFive(state, {}); }
+
+BENCHMARK(BM_CurlMultiFiveTransfersToFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_CurlMultiFiveTransfersToMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_UpdateEngine)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+}  // namespace
