@@ -17,6 +17,7 @@
 #include "engine/render/camera.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
+#include "ui/hud_directory.h"
 
 namespace tessera {
 
@@ -26,22 +27,48 @@ enum class BactchCallFuncType : int32_t {
 };
 
 class Hud : public engine::Component {
+  // A weak reference that a batched call may set to the object it already
+  // holds many times a frame: setting the same live object again is a
+  // pointer and id comparison (ids are never reused).
+  template <class T>
+  class Held {
+   public:
+    T* get() const { return ref_.get(); }
+    void set(T* object) {
+      if (object == raw_ && (!object || object->InstanceId() == id_)) return;
+      ref_ = object;
+      raw_ = object;
+      id_ = object ? object->InstanceId() : 0;
+    }
+
+   private:
+    engine::Ref<T> ref_;
+    T* raw_ = nullptr;
+    int64_t id_ = 0;
+  };
+
  public:
   engine::Transform* target() const { return target_.get(); }
-  void set_target(engine::Transform* t) { target_ = t; }
+  void set_target(engine::Transform* t) { target_.set(t); }
   engine::Camera* gameCamera() const { return gameCamera_.get(); }
-  void set_gameCamera(engine::Camera* c) { gameCamera_ = c; }
+  void set_gameCamera(engine::Camera* c) { gameCamera_.set(c); }
   engine::Camera* uiCamera() const { return uiCamera_.get(); }
-  void set_uiCamera(engine::Camera* c) { uiCamera_ = c; }
+  void set_uiCamera(engine::Camera* c) { uiCamera_.set(c); }
   bool isAutoUpdate() const { return isAutoUpdate_; }
   void set_isAutoUpdate(bool on) { isAutoUpdate_ = on; }
   // A component implementing engine::IVisibilityWatcher (others are ignored).
   engine::Component* walkerEventHandler() const { return watcher_.get(); }
-  void set_walkerEventHandler(engine::Component* watcher) { watcher_ = watcher; }
+  void set_walkerEventHandler(engine::Component* watcher) { watcher_.set(watcher); }
   bool isVisible() const { return isVisible_; }
 
   // The registered Hud of a component instance id, or null.
   static Hud* Find(int32_t id);
+  // The registry, for callers that look many ids up (FindIn).
+  static const HudDirectory& directory();
+  static Hud* FindIn(const HudDirectory& d, int32_t id) {
+    Hud* hud = d.Find(id);
+    return hud && !hud->IsDestroyed() ? hud : nullptr;
+  }
   // The id scripts use for this Hud in batched calls.
   int32_t hudId() const { return static_cast<int32_t>(InstanceId()); }
   static size_t count();
@@ -60,13 +87,13 @@ class Hud : public engine::Component {
   void OnDestroy() override;
 
  private:
-  void Place(engine::Vector3 viewport);
+  void Place(const engine::Camera& ui, engine::Vector3 viewport);
   void Show(bool visible);
 
-  engine::Ref<engine::Transform> target_;
-  engine::Ref<engine::Camera> gameCamera_;
-  engine::Ref<engine::Camera> uiCamera_;
-  engine::Ref<engine::Component> watcher_;
+  Held<engine::Transform> target_;
+  Held<engine::Camera> gameCamera_;
+  Held<engine::Camera> uiCamera_;
+  Held<engine::Component> watcher_;
   engine::Transform* own_ = nullptr;
   bool isAutoUpdate_ = false;
   bool isVisible_ = false;

@@ -18,28 +18,60 @@
 namespace tessera {
 namespace {
 
-int ToInt(lua_State* L, int index) {
-  return lua_type(L, index) == LUA_TNUMBER ? static_cast<int>(lua_tonumber(L, index)) : 0;
-}
+// Numbers truncated, anything else 0 (numeric text reads as its number).
+int ToInt(lua_State* L, int index) { return static_cast<int>(lua_tonumber(L, index)); }
+
+// The classes a batch reads, looked up once per call rather than per
+// operation, and the last handle resolved for each: a batch passes the same
+// cameras for every Hud, and nothing is destroyed during the call.
+struct BatchClasses {
+  explicit BatchClasses(lua_State* L) : state(lua::LuaState::From(L)) {
+    kinds[0].cls = state.classes().Find(typeid(engine::Transform));
+    kinds[1].cls = state.classes().Find(typeid(engine::Camera));
+    kinds[2].cls = state.classes().Find(typeid(engine::Component));
+  }
+  struct Kind {
+    const lua::ClassInfo* cls = nullptr;
+    const void* lastHandle = nullptr;
+    void* lastObject = nullptr;
+  };
+  // The live object of kind `k` at `index`, or null (nil, released, another type).
+  template <class T>
+  T* Get(lua_State* L, int index, int k) {
+    Kind& kind = kinds[k];
+    if (!kind.cls || lua_type(L, index) != LUA_TUSERDATA) return nullptr;
+    const void* handle = lua_touserdata(L, index);
+    if (handle != kind.lastHandle) {
+      void* object = nullptr;
+      if (state.objects().Resolve(L, index, kind.cls, object) != lua::ObjectTable::Lookup::Ok) return nullptr;
+      kind.lastHandle = handle;
+      kind.lastObject = object;
+    }
+    return static_cast<T*>(kind.lastObject);
+  }
+  lua::LuaState& state;
+  Kind kinds[3];
+};
+enum { kTransform = 0, kCamera = 1, kComponent = 2 };
 
 // Applies operation `op` of a batch record whose argument is at `at` to `hud`
 // (null: only skip the argument); returns the arguments consumed.
-int BatchOperation(lua_State* L, Hud* hud, int op, int at) {
+int BatchOperation(lua_State* L, BatchClasses& classes, Hud* hud, int op, int at) {
   switch (static_cast<BactchCallFuncType>(op)) {
     case BactchCallFuncType::target:
-      if (hud) hud->set_target(lua::ToObject<engine::Transform>(L, at));
+      if (hud) hud->set_target(classes.Get<engine::Transform>(L, at, kTransform));
       return 1;
     case BactchCallFuncType::gameCamera:
-      if (hud) hud->set_gameCamera(lua::ToObject<engine::Camera>(L, at));
+      if (hud) hud->set_gameCamera(classes.Get<engine::Camera>(L, at, kCamera));
       return 1;
     case BactchCallFuncType::uiCamera:
-      if (hud) hud->set_uiCamera(lua::ToObject<engine::Camera>(L, at));
+      if (hud) hud->set_uiCamera(classes.Get<engine::Camera>(L, at, kCamera));
       return 1;
     case BactchCallFuncType::isAutoUpdate:
       if (hud) hud->set_isAutoUpdate(lua_toboolean(L, at) != 0);
       return 1;
     case BactchCallFuncType::walkerEventHandler:
-      if (hud) hud->set_walkerEventHandler(lua::ToObject<engine::Component>(L, at));
+      if (hud) hud->set_walkerEventHandler(classes.Get<engine::Component>(L, at, kComponent));
       return 1;
     case BactchCallFuncType::ResetHud:
       if (hud) hud->ResetHud();
@@ -53,13 +85,15 @@ int BatchCall(lua_State* L) {
   const int top = lua_gettop(L);
   if (top < 1 || lua_type(L, 1) != LUA_TNUMBER) lua::Raise(L, "invalid arguments to method: Hud.BatchCall");
   const int count = ToInt(L, 1);
+  BatchClasses classes(L);
+  const HudDirectory& huds = Hud::directory();
   int pos = 1;
   for (int i = 0; i < count && pos + 2 <= top; ++i) {
     const int id = ToInt(L, pos + 1);
     const int op = ToInt(L, pos + 2);
     int used = 0;
     try {
-      used = BatchOperation(L, Hud::Find(id), op, pos + 3);
+      used = BatchOperation(L, classes, Hud::FindIn(huds, id), op, pos + 3);
     } catch (const std::exception& e) {
       GameDebug::LogError(e.what());
       used = op >= 1 && op <= 5 ? 1 : 0;

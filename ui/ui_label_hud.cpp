@@ -124,25 +124,55 @@ void UILabelHUD::GenerateMesh() {
   _markChange = false;
   ++rebuilds_;
   if (auto* renderer = renderer_.get()) {
-    renderer->set_sharedMaterial(SharedMaterial(*mFont, RenderQueue()));
+    // The shared material changes only with the font or the render queue.
+    const int queue = RenderQueue();
+    if (mFont.get() != materialFont_ || queue != materialQueue_ || !material_ ||
+        renderer->sharedMaterial() != material_) {
+      material_ = SharedMaterial(*mFont, queue);
+      materialFont_ = mFont.get();
+      materialQueue_ = queue;
+      renderer->set_sharedMaterial(material_);
+    }
     renderer->set_enabled(true);
   }
   Fill(*mFont);
   const auto& g = output_.glyphs;
-  mesh_->Clear();
   mesh_->set_vertices(g.verts);
   mesh_->set_uv(g.uvs);
   mesh_->set_colors(g.cols);
-  const auto& quads = engine::UIGeometry::QuadIndices(g.size());
-  indices_.assign(quads.begin(), quads.begin() + static_cast<std::ptrdiff_t>(g.size() / 4 * 6));
-  mesh_->set_triangles(indices_);
-  mesh_->RecalculateBounds();
+  // Two triangles per glyph quad; the same count keeps the same indices.
+  const size_t indexCount = g.size() / 4 * 6;
+  if (mesh_->GetTriangles(0).size() != indexCount) {
+    const auto& quads = engine::UIGeometry::QuadIndices(g.size());
+    indices_.assign(quads.begin(), quads.begin() + static_cast<std::ptrdiff_t>(indexCount));
+    mesh_->set_triangles(indices_);
+  }
+  if (g.verts.empty()) {
+    mesh_->set_bounds({});
+    return;
+  }
+  // Glyph quads lie in the label's plane (z = 0).
+  float x0 = g.verts.front().x, x1 = x0, y0 = g.verts.front().y, y1 = y0;
+  for (const auto& v : g.verts) {
+    x0 = std::min(x0, v.x);
+    x1 = std::max(x1, v.x);
+    y0 = std::min(y0, v.y);
+    y1 = std::max(y1, v.y);
+  }
+  const engine::Vector3 lo{x0, y0, 0}, hi{x1, y1, 0};
+  mesh_->set_bounds(engine::Bounds::FromMinMax(lo, hi));
 }
 
 void UILabelHUD::Fill(const engine::UIFont& font) {
   const std::shared_ptr<engine::UIFont> last = engine::UIFontLinks::Resolve(mFont);
   face_.Reset(last);
-  const bool packed = ShaderNameHas(font, "Packed");
+  // What the font's shader asks for, read again only when its material changes.
+  if (font.material() != shaderFlagsFor_) {
+    shaderFlagsFor_ = font.material();
+    packedShader_ = ShaderNameHas(font, "Packed");
+    premultipliedShader_ = ShaderNameHas(font, "Premultiplied");
+  }
+  const bool packed = packedShader_;
   TextSettings s;
   s.face = &face_;
   s.fontSize = std::max(std::abs(mFontSize), 1);
@@ -180,11 +210,19 @@ void UILabelHUD::Fill(const engine::UIFont& font) {
     if (newH != mHeight) mHeight = newH;
   }
 
-  // The bottom of the text at the origin (halves round to even).
-  output_.glyphs.ApplyOffset(0, {0, std::rint(mCalculatedSize.y)});
-  if (!packed && mEffectStyle != engine::TextEffect::None) {
+  // The bottom of the text at the origin (halves round to even), then the
+  // box centred for centred text; one pass when there is no effect between.
+  const engine::Vector2 bottom{0, std::rint(mCalculatedSize.y)};
+  const bool effects = !packed && mEffectStyle != engine::TextEffect::None;
+  if (!effects) {
+    const engine::Vector2 centre = AlignmentOffset();
+    output_.glyphs.ApplyOffset(0, {bottom.x + centre.x, bottom.y + centre.y});
+    return;
+  }
+  output_.glyphs.ApplyOffset(0, bottom);
+  {
     engine::Color color = mEffectColor;
-    if (ShaderNameHas(font, "Premultiplied")) color = {color.r * color.a, color.g * color.a, color.b * color.a, color.a};
+    if (premultipliedShader_) color = {color.r * color.a, color.g * color.a, color.b * color.a, color.a};
     output_.glyphs.ApplyEffect(mEffectStyle, mEffectDistance, color, 0, output_.glyphs.size());
   }
   ApplyOffset(0);
@@ -194,10 +232,16 @@ void UILabelHUD::ApplyShadow(size_t start, size_t end, float x, float y) {
   output_.glyphs.ApplyShadow(start, end, x, y, mEffectColor);
 }
 
-void UILabelHUD::ApplyOffset(size_t start) {
+engine::Vector2 UILabelHUD::AlignmentOffset() const {
   if (mAlignment == TextAlignment::Automatic || mAlignment == TextAlignment::Center) {
-    output_.glyphs.ApplyOffset(start, {-float(mWidth) / 2, -float(mHeight) / 2});
+    return {-float(mWidth) / 2, -float(mHeight) / 2};
   }
+  return {};
+}
+
+void UILabelHUD::ApplyOffset(size_t start) {
+  const engine::Vector2 offset = AlignmentOffset();
+  if (offset.x != 0 || offset.y != 0) output_.glyphs.ApplyOffset(start, offset);
 }
 
 }  // namespace tessera

@@ -121,6 +121,7 @@ class UILabelHUD : public engine::Component, public ILateUpdateObj {
   }
   void Fill(const engine::UIFont& font);
   int RenderQueue() const;
+  engine::Vector2 AlignmentOffset() const;
 
   std::shared_ptr<engine::UIFont> mFont;
   std::shared_ptr<engine::TrueTypeFont> mTrueTypeFont;
@@ -137,6 +138,11 @@ class UILabelHUD : public engine::Component, public ILateUpdateObj {
   engine::UIFontFace face_;
   engine::TextOutput output_;
   std::vector<int> indices_;
+  std::shared_ptr<engine::Material> material_;  // set on the renderer
+  const engine::UIFont* materialFont_ = nullptr;
+  int materialQueue_ = -1;
+  std::shared_ptr<engine::Material> shaderFlagsFor_;  // held, so its address is not reused
+  bool packedShader_ = false, premultipliedShader_ = false;
   uint64_t rebuildListener_ = 0;
   uint64_t rebuilds_ = 0;
 };

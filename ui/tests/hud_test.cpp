@@ -123,6 +123,26 @@ TEST_F(HudTest, ABatchedCallDrivesManyHudsAndStaysAlignedPastUnknownIdsAndCodes)
   EXPECT_EQ(ErrorOf("Hud.BatchCall('x')"), "invalid arguments to method: Hud.BatchCall");
 }
 
+TEST_F(HudTest, TheRegistryFindsEveryLiveHudAfterManyComeAndGo) {
+  std::vector<std::pair<int32_t, SceneObject*>> made;
+  for (int i = 0; i < 300; ++i) {
+    SceneObject* o = SceneObject::Create("H" + std::to_string(i));
+    made.emplace_back(o->AddComponent<Hud>()->hudId(), o);
+  }
+  for (size_t i = 0; i < made.size(); i += 3) SceneObject::Destroy(made[i].second);
+  Step();
+  for (size_t i = 0; i < made.size(); ++i) {
+    Hud* found = Hud::Find(made[i].first);
+    if (i % 3 == 0) {
+      EXPECT_EQ(found, nullptr) << i;
+    } else {
+      ASSERT_NE(found, nullptr) << i;
+      EXPECT_EQ(found->sceneObject(), made[i].second);
+    }
+  }
+  EXPECT_EQ(Hud::count(), 200u);
+}
+
 TEST_F(HudTest, TargetsOffScreenHideTheHudAndAWatchingWatcherDecides) {
   Entry e = Make("H", {0, 0, 10});
   Hud* hud = e.hud;
