@@ -1,7 +1,7 @@
 // The engine classes the interface's script members take and return, for
 // as long as the engine bindings do not publish them themselves: cameras
-// (world and interface), the UI camera, widgets, the interface fonts and
-// shaders. Registering
+// (world and interface), the UI camera, widgets, labels, sprites, panels,
+// text fields, the interface fonts and shaders. Registering
 // a class the engine bindings already hold only adds these members.
 
 #include "engine/render/camera.h"
@@ -9,6 +9,10 @@
 #include "engine/render/ui_font.h"
 #include "engine/ui/text/true_type_font.h"
 #include "engine/ui/ui_camera.h"
+#include "engine/ui/ui_input.h"
+#include "engine/ui/ui_label.h"
+#include "engine/ui/ui_panel.h"
+#include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_widget.h"
 #include "lua/engine_bindings/engine_values_lua.h"
 #include "lua/lua_binding.h"
@@ -43,6 +47,30 @@ void RegisterToolkitClasses(lua::LuaState& state) {
       .Property("depth", &UIWidget::depth, &UIWidget::set_depth)
       .Property("alpha", &UIWidget::alpha, &UIWidget::set_alpha)
       .Method("SetRect", &UIWidget::SetRect);
+
+  using engine::UILabel;
+  state.Class<UILabel>("UILabel")
+      .Base<UIWidget>()
+      .Property("text", &UILabel::text, [](UILabel& l, std::string t) { l.set_text(std::move(t)); })
+      .Property("fontSize", &UILabel::fontSize, &UILabel::set_fontSize)
+      .Property("color", &UIWidget::color, &UIWidget::set_color);
+
+  using engine::UISprite;
+  state.Class<UISprite>("UISprite")
+      .Base<UIWidget>()
+      .Property("spriteName", &UISprite::spriteName, [](UISprite& s, std::string n) { s.set_spriteName(std::move(n)); });
+
+  using engine::UIPanel;
+  state.Class<UIPanel>("UIPanel")
+      .Base<engine::Component>()
+      .Property("depth", &UIPanel::depth, &UIPanel::set_depth)
+      .Property("alpha", &UIPanel::alpha, &UIPanel::set_alpha);
+
+  using engine::UIInput;
+  state.Class<UIInput>("UIInput")
+      .Base<engine::Component>()
+      .Property("value", &UIInput::value, [](UIInput& i, std::string v) { i.set_value(std::move(v)); })
+      .Property("isSelected", &UIInput::isSelected, &UIInput::set_isSelected);
 
   state.Class<engine::UIFont>("engine.UIFont")
       .Base<engine::Object>()

@@ -23,7 +23,7 @@
 //                     IsOrientationRight, IsNeedResize, ResizePanel, ScreenFilling,
 //                     ForceScreenSize, Get/SetScreenOrientation, Get/SetPhoneState,
 //                     luaOnOrientationChanged
-//   engine.Camera, UICamera, UIWidget, engine.UIFont, engine.TrueTypeFont (the few
+//   engine.Camera, UICamera, UIWidget, UILabel, UISprite, UIPanel, UIInput, engine.UIFont, engine.TrueTypeFont (the few
 //                     members these take and return)
 //   Utils             SetGlobalEventHanlder(fn), GetNetworkType, GetWifiSignal,
 //                     GetBatteryLevel, IsBattleCharging, GetDeviceUID,

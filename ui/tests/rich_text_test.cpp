@@ -116,6 +116,12 @@ TEST_F(RichTextTest, UILabelLanSetsTheFirstText) {
   Step();
   EXPECT_EQ(label->text(), "开始");
   EXPECT_EQ(lan->UiLabel(), label);
+  // Scripts reach the label through the toolkit's published members.
+  SetGlobal("title", label);
+  Run("title.text = title.text .. '!' title.fontSize = 24");
+  EXPECT_EQ(label->text(), "开始!");
+  EXPECT_EQ(label->fontSize(), 24);
+  EXPECT_EQ(Eval("return title.width > 0"), "true");
 }
 
 }  // namespace
