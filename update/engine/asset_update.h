@@ -26,6 +26,18 @@
 //
 // A component on the persistent scene object "AssetUpdate"
 // (CreateInstance). Main thread only; its state is cleared with the engine.
+//
+// Driving it (the launcher; UpdateSequence runs the same steps headless):
+//   auto* update = AssetUpdate::CreateInstance();
+//   update->SetHost(host);                        // dialogs, analytics, network facts (update_host.h)
+//   update->SetSettings(UpdateSettings::BuiltIn());
+//   update->SetLogHanlder(showTip, showErrorDialog);  // "" = quit at once
+//   assetManager->SetUpdateLink(update);          // host.enqueueBundle -> AssetManager::EnqueueBundle
+//   LoadStaticConfig -> StartCheckOutGameRes -> FetchVersionConfig -> UpdateGameRes
+//     -> UpdateGameVersion -> UpdateScript -> ValidateScript, each started from the
+//     previous one's callback. A fatal error calls the error handler and no callback;
+//     fatalError() then stays true. A batch keeps running after its fatal error until
+//     its last transfer ends (isDownloadAsset false). Pause and quit save by themselves.
 
 #include <cstdint>
 #include <functional>
