@@ -24,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,18 +70,52 @@ inline engine::DecodedImage MaskPicture(const std::vector<std::string>& rows) {
   return PictureOf(views, 32);
 }
 
-// The packed bundles of the test maps, built once per test binary.
+// The packed bundles of the test maps. Every test runs in a process of its
+// own, so the package is built once per test binary build and shared from
+// the temporary folder (built aside, then renamed into place, so processes
+// running at once never see half of it).
 class MapPackage {
  public:
   static const MapPackage& Get() {
     static const MapPackage package;
     return package;
   }
-  std::filesystem::path packageFolder() const { return scratch_.path() / "package"; }
+  std::filesystem::path packageFolder() const { return root_ / "package"; }
   const ResConfig& config() const { return config_; }
 
  private:
-  MapPackage() : scratch_("mappackage") {
+  MapPackage() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    const auto stamp = fs::last_write_time(exe, ec).time_since_epoch().count();
+    root_ = fs::temp_directory_path() / ("tessera-world-maps-" + std::to_string(std::hash<std::string>{}(
+                                             exe.string() + ":" + std::to_string(stamp))));
+    if (!fs::exists(root_ / "complete")) {
+      Scratch scratch("mappackage");
+      Build(scratch);
+      WriteText(scratch / "complete", "");
+      fs::rename(scratch.path(), root_, ec);  // fails when another process was first: use its copy
+    }
+    RemoveStale(root_);
+    auto read = ResConfig::ReadFile(ReadFileBytes(packageFolder() / "gameres/resConfig.jz"), true);
+    EXPECT_TRUE(read.ok()) << read.error();
+    if (read.ok()) config_ = std::move(read).value();
+  }
+
+  // Copies of earlier builds, a day old.
+  static void RemoveStale(const std::filesystem::path& keep) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (const auto& entry : fs::directory_iterator(keep.parent_path(), ec)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.path() == keep || !name.starts_with("tessera-world-maps-")) continue;
+      if (now - fs::last_write_time(entry.path(), ec) > std::chrono::hours(24)) fs::remove_all(entry.path(), ec);
+    }
+  }
+
+  void Build(const Scratch& scratch_) {
     const std::string source = scratch_ / "source";
     engine::DecodedImage picture{1536, 1024, std::vector<uint8_t>(1536 * 1024 * 4)};
     for (size_t p = 0; p < picture.pixels.size(); p += 4) {
@@ -134,15 +170,15 @@ class MapPackage {
     WriteText(source + "/Effect/water.prefab", R"({"name": "water"})");
     WriteText(source + "/Effect/smoke.prefab", R"({"name": "smoke"})");
 
-    Build3D(source);
+    Build3D(scratch_, source);
 
     BundleBuildOptions bundles;
     bundles.source = source;
-    bundles.output = packageFolder() / "gameres";
-    config_ = BuildBundles(bundles).config;
+    bundles.output = scratch_.path() / "package/gameres";
+    BuildBundles(bundles);
   }
 
-  void Build3D(const std::string& source) {
+  void Build3D(const Scratch& scratch_, const std::string& source) {
     engine::DecodedImage height{20, 10, std::vector<uint8_t>(20 * 10 * 4, 255)};
     engine::DecodedImage walk = height;
     for (int y = 0; y < 10; ++y) {
@@ -180,7 +216,7 @@ class MapPackage {
                              {"index": 1, "scaleOffset": [0.5, 0.5, 0.5, 0]}]}}]})");
   }
 
-  Scratch scratch_;
+  std::filesystem::path root_;
   ResConfig config_;
 };
 
