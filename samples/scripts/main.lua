@@ -10,11 +10,16 @@ local voice = require "game.voice"
 local qr = require "game.qr"
 local update = require "game.update"
 local world = require "game.world"
+local spine = require "game.spine"
 
 local game = {}
 local frames = 0
 
 function game.start()
+  -- The scripts' one global event function: interface, asset and Spine reports arrive here.
+  if Utils.SetGlobalEventHanlder ~= nil then
+    Utils.SetGlobalEventHanlder(function(...) spine.onEvent(...) end)
+  end
   print("sample: start", "clock", clock.Now())
   local settings = cjson.decode('{"title":"Tessera sample","fps":60,"tips":["walk","talk"]}')
   print("sample: settings", settings.title, settings.fps, #settings.tips)
@@ -24,6 +29,7 @@ function game.start()
   tour.add(server.step)
   tour.add(world.mapStep)
   tour.add(world.walkStep)
+  tour.add(spine.step)
   tour.add(voice.step)
   tour.add(qr.step(server.playerId))
   tour.start(function()
