@@ -126,6 +126,16 @@ void GameLauncher::RestartGame() {
   }
 }
 
+// The update engine and the dialogs outlive the launcher: their callbacks
+// continue the launch only while it exists.
+engine::Ref<GameLauncher> GameLauncher::Alive() { return engine::Ref<GameLauncher>(this); }
+
+std::function<void()> GameLauncher::Later(void (GameLauncher::*state)()) {
+  return [alive = Alive(), state] {
+    if (GameLauncher* launcher = alive.get()) (launcher->*state)();
+  };
+}
+
 // ------------------------------------------------------------------ start-up
 
 void GameLauncher::Awake() { State().instance = this; }
@@ -178,7 +188,7 @@ engine::Routine GameLauncher::LoadingRoutine() {
 
 void GameLauncher::CheckNetwork() {
   if (App().isMobilePlatform() && PlatformAPI::getNetworkType() == PlatformAPI::NET_STATE_NONE) {
-    Dialog(Lan("当前不存在网络连接，请连接网络重试"), [this] { CheckNetwork(); }, {}, DialogPivot::Left,
+    Dialog(Lan("当前不存在网络连接，请连接网络重试"), Later(&GameLauncher::CheckNetwork), {}, DialogPivot::Left,
            Lan("重新连接"));
     return;
   }
@@ -204,7 +214,9 @@ void GameLauncher::SwitchLoadMode() {
   if (!assets) return;
   switch (assets->loadMode()) {
     case ResLoadMode::AssetBundle:
-      update_->StartCheckOutGameRes([this](bool needRestart) { OnCheckOutGameRes(needRestart); });
+      update_->StartCheckOutGameRes([this, alive = Alive()](bool needRestart) {
+        if (alive) OnCheckOutGameRes(needRestart);
+      });
       break;
   }
 }
@@ -234,7 +246,8 @@ void GameLauncher::ShowVersionLine() {
 }
 
 void GameLauncher::ShowTestScreen() {
-  UpdateSettingViewController::OpenView([this](UpdateSettingMode mode) {
+  UpdateSettingViewController::OpenView([this, alive = Alive()](UpdateSettingMode mode) {
+    if (!alive) return;
     switch (mode) {
       case UpdateSettingMode::SKIP_UPDATE: StartLoadPackageGameConfig(); return;
       case UpdateSettingMode::DEV_TEST: isTestVersionConfig = true; isTestHttpRoot = true; break;
@@ -255,7 +268,8 @@ void GameLauncher::LoadStaticConfig() {
   Step("LoadStaticConfig 2");
   update_->LoadStaticConfig(
       isTestHttpRoot,
-      [this] {
+      [this, alive = Alive()] {
+        if (!alive) return;
         if (update_->CheckBlackListUpdate()) {
           std::string remote = RemoteVersionText();
           if (localVersionText_ != remote) {
@@ -267,15 +281,16 @@ void GameLauncher::LoadStaticConfig() {
           StartLoadPackageGameConfig();
         }
       },
-      [this](const std::string& error) {
-        Dialog(Lan(error), [this] { LoadStaticConfig(); }, [] { Quit(); }, DialogPivot::Left, Lan("重试"),
+      [this, alive = Alive()](const std::string& error) {
+        if (!alive) return;
+        Dialog(Lan(error), Later(&GameLauncher::LoadStaticConfig), [] { Quit(); }, DialogPivot::Left, Lan("重试"),
                Lan("退出"));
       });
 }
 
 void GameLauncher::FetchVersionConfig() {
   Step("StartUpdateAsset 3");
-  update_->FetchVersionConfig(isTestVersionConfig, [this] { CheckClientUpdate(); });
+  update_->FetchVersionConfig(isTestVersionConfig, Later(&GameLauncher::CheckClientUpdate));
 }
 
 void GameLauncher::CheckClientUpdate() {
@@ -283,7 +298,7 @@ void GameLauncher::CheckClientUpdate() {
   Step("CheckClientUpdate 6");
   const VersionConfig* remote = update_->versionConfig();
   if (!remote) {
-    Dialog(Lan("获取版本信息失败"), [this] { FetchVersionConfig(); }, {}, DialogPivot::Center, "确定");
+    Dialog(Lan("获取版本信息失败"), Later(&GameLauncher::FetchVersionConfig), {}, DialogPivot::Center, "确定");
     return;
   }
   GameDebug::Log(fmt::format("RemoteFrameworkVersion={0} LocalFrameworkVersion={1}", remote->frameworkVer,
@@ -303,12 +318,13 @@ void GameLauncher::CheckClientUpdate() {
   };
   if (remote->forceUpdate) {
     if (helpUrl.empty()) {
-      Dialog(Lan("游戏提供了新版本，要更新才能进入游戏"), [this] { CheckClientUpdate(); }, {}, DialogPivot::Center,
+      Dialog(Lan("游戏提供了新版本，要更新才能进入游戏"), Later(&GameLauncher::CheckClientUpdate), {}, DialogPivot::Center,
              "确定");
     } else {
       Dialog(
           Lan("游戏提供了新版本，需要更新才可进入游戏"),
-          [this, openHelp] {
+          [this, alive = Alive(), openHelp] {
+            if (!alive) return;
             openHelp();
             CheckClientUpdate();
           },
@@ -318,18 +334,23 @@ void GameLauncher::CheckClientUpdate() {
   }
   Dialog(
       Lan("游戏提供了新版本，现在就要更新吗？"),
-      [this, openHelp] {
+      [this, alive = Alive(), openHelp] {
+        if (!alive) return;
         openHelp();
         CheckClientUpdate();
       },
-      [this] { UpdateCodeAndRes(); }, DialogPivot::Left, Lan("现在更新"), Lan("下次更新"));
+      Later(&GameLauncher::UpdateCodeAndRes), DialogPivot::Left, Lan("现在更新"), Lan("下次更新"));
 }
 
 void GameLauncher::UpdateCodeAndRes() {
-  auto resources = [this] {
-    update_->UpdateGameRes([this] {
-      update_->UpdateScript([this] { update_->ValidateScript([this] { OnUpdateAssetFinish(); }); });
-    });
+  auto validate = [this, alive = Alive()] {
+    if (alive) update_->ValidateScript(Later(&GameLauncher::OnUpdateAssetFinish));
+  };
+  auto scripts = [this, alive = Alive(), validate] {
+    if (alive) update_->UpdateScript(validate);
+  };
+  auto resources = [this, alive = Alive(), scripts] {
+    if (alive) update_->UpdateGameRes(scripts);
   };
   if (andriodUpdateInfo) {
     resources();
@@ -339,7 +360,7 @@ void GameLauncher::UpdateCodeAndRes() {
 }
 
 void GameLauncher::StartLoadPackageGameConfig() {
-  update_->StartLoadPackageGameConfig([this] { OnUpdateAssetFinish(); });
+  update_->StartLoadPackageGameConfig(Later(&GameLauncher::OnUpdateAssetFinish));
 }
 
 // ------------------------------------------------------------------ common assets and hand-over
@@ -364,7 +385,7 @@ void GameLauncher::OnUpdateAssetFinish() {
     if (auto* upload = UploadDataManager::Instance()) upload->EndUpdateUpload(localVersionText_, remote);
   }
   Step("LoadCommonAsset 12");
-  if (auto* assets = AssetManager::Instance()) assets->LoadCommonAsset([this] { HandOver(); });
+  if (auto* assets = AssetManager::Instance()) assets->LoadCommonAsset(Later(&GameLauncher::HandOver));
 }
 
 void GameLauncher::HandOver() {

@@ -17,12 +17,14 @@
 //
 // One instance, main thread only; its static state is cleared with the engine.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/routine/routine.h"
 #include "engine/scene/component.h"
+#include "engine/scene/scene_object.h"
 #include "update/andriod_update_info.h"
 
 namespace tessera {
@@ -61,6 +63,8 @@ class GameLauncher : public engine::Component {
   void OnDestroy() override;
 
  private:
+  engine::Ref<GameLauncher> Alive();
+  std::function<void()> Later(void (GameLauncher::*state)());
   void SetupServices();
   engine::Routine LoadingRoutine();
   void CheckNetwork();

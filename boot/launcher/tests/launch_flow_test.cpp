@@ -306,6 +306,22 @@ TEST_F(LaunchFlow, ASignedUpdateNeedsValidSignatures) {
   EXPECT_FALSE(run->Logged("The update is unsigned"));
 }
 
+// Scripts (or a scene change) may destroy the launcher while the update
+// engine is still working for it: the launch then simply stops.
+TEST_F(LaunchFlow, ADestroyedLauncherIsNotCalledBack) {
+  world.InstallPackage(SampleGame(1));
+  world.PublishCdn(SampleGame(1));
+  auto run = Start();
+  ASSERT_TRUE(run->RunUntil([&] { return run->Logged("LoadStaticConfig url= "); }));
+  engine::SceneObject::Destroy(GameLauncher::Instance()->sceneObject());
+  // The static configuration arrives (checked just before it is handed on).
+  ASSERT_TRUE(run->RunUntil([&] { return run->Logged("The update is unsigned"); }));
+  run->Frames(5);
+  EXPECT_EQ(GameLauncher::Instance(), nullptr);
+  EXPECT_FALSE(run->Logged("检查客户端整包更新"));
+  EXPECT_FALSE(Started());
+}
+
 // The launch screen's repair: the downloads go, and the end of the run
 // leaves them gone rather than saving a configuration that names them.
 TEST_F(LaunchFlow, TheRepairButtonLeavesACleanDataFolder) {
