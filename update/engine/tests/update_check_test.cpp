@@ -211,6 +211,95 @@ TEST_F(UpdateCheckTest, OffWifiThePlanIsAskedWithTheManifestsSizeRatio) {
   EXPECT_EQ(update().AutoUpgrade, AutoUpgradeType::NONE);
 }
 
+// Documents that arrive but cannot be read stop the update with the Part's
+// message and leave the data folder as it was.
+TEST_F(UpdateCheckTest, UnreadableDocumentsAreFatalWithTheirMessages) {
+  PublishTwoVersions();
+  std::vector<uint8_t> goodManifest = ReadFileBytes(cdn() / "versionConfig.json");
+  std::vector<uint8_t> goodConfig = ReadFileBytes(cdn() / "resconfig" / "resConfig_2.jz");
+  std::vector<uint8_t> goodPackage = ReadFileBytes(package / "resConfig.jz");
+  std::vector<uint8_t> junk = {'n', 'o', 'p', 'e'};
+  struct Case {
+    const char* what;
+    fs::path file;
+    std::string message;
+  } cases[] = {
+      {"version manifest", cdn() / "versionConfig.json", "VersionConfig is null"},
+      {"newest configuration", cdn() / "resconfig" / "resConfig_2.jz", "Fetch resConfig is null"},
+      {"package configuration", package / "resConfig.jz", "包内资源配置信息丢失"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(cdn() / "versionConfig.json", goodManifest);
+    WriteFileBytes(cdn() / "resconfig" / "resConfig_2.jz", goodConfig);
+    WriteFileBytes(package / "resConfig.jz", goodPackage);
+    WriteFileBytes(c.file, junk);
+    StopEngine();
+    fs::remove_all(data);
+    ASSERT_TRUE(RunUpdate());
+    EXPECT_EQ(sequence->errors, std::vector<std::string>{c.message});
+    EXPECT_TRUE(update().fatalError());
+    EXPECT_TRUE(DownloadedFiles().empty());
+  }
+}
+
+TEST_F(UpdateCheckTest, APackageOnlyStartCopiesTheConfigurationAndTheScript) {
+  PublishTwoVersions();
+  StartEngine();
+  bool done = false;
+  update().StartLoadPackageGameConfig([&] { done = true; });
+  ASSERT_TRUE(Pump([&] { return done; }));
+  EXPECT_EQ(ReadFileBytes(data / "resConfig.jz"), ReadFileBytes(package / "resConfig.jz"));
+  EXPECT_EQ(ReadFileBytes(data / "script"), ReadFileBytes(package / "script"));
+  EXPECT_EQ(update()._curResConfig->Version, 1);
+
+  // Without a package configuration it is fatal with the address.
+  StopEngine();
+  fs::remove_all(data);
+  fs::remove(package / "resConfig.jz");
+  StartEngine();
+  std::vector<std::string> errors;
+  update().SetLogHanlder({}, [&](const std::string& text) { errors.push_back(text); });
+  update().StartLoadPackageGameConfig([&] { ADD_FAILURE() << "finished without a configuration"; });
+  ASSERT_TRUE(Pump([&] { return !errors.empty(); }));
+  EXPECT_TRUE(errors[0].starts_with("Load url:file://" + (package / "resConfig.jz").string() + "\nerror:"))
+      << errors[0];
+}
+
+TEST_F(UpdateCheckTest, RepairCleansTheDataFolderAtQuitAndPauseSavesARunningDownload) {
+  PublishTwoVersions();
+  ASSERT_TRUE(RunUpdate());
+  ASSERT_TRUE(sequence->finished);
+  fs::create_directories(data / "BackupDll");
+  WriteFileBytes(data / "dllVersion.json", std::vector<uint8_t>{'{', '}'});
+  update().MarkCleanUpResFlag();
+  StopEngine();  // quits
+  for (const char* gone : {"script", "resConfig.jz", "gameres", "dllVersion.json", "BackupDll"}) {
+    EXPECT_FALSE(fs::exists(data / gone)) << gone;
+  }
+  EXPECT_TRUE(LoggedContaining("GameResource:Remove GameRes Folder: "));
+  EXPECT_TRUE(Logged("GameResource:Clean Cache False"));
+  EXPECT_FALSE(AssetUpdate::_cleanUpResFlag);
+
+  // A pause during the batch saves what has arrived so far.
+  server->SetFault("*", serve::Fault{.delay = std::chrono::milliseconds(30)});
+  StartEngine();
+  sequence.emplace(update());
+  sequence->Start();
+  ASSERT_TRUE(Pump([&] { return update()._finishedCount >= 1; }));
+  ASSERT_TRUE(update().isDownloadAsset);
+  engine->SetApplicationPaused(true);
+  auto saved = SavedResConfig();
+  ASSERT_TRUE(saved);
+  size_t recorded = 0;
+  for (const ResInfo& entry : saved->Manifest) recorded += !entry.isPackageRes;
+  EXPECT_GE(recorded, 1u);
+  EXPECT_EQ(saved->Version, 1);
+  engine->SetApplicationPaused(false);
+  ASSERT_TRUE(Pump([&] { return sequence->ended(); }));
+  EXPECT_TRUE(sequence->finished);
+}
+
 TEST(FormatBytesTest, MegabytesWithAtMostTwoDecimals) {
   struct Case {
     int64_t bytes;
