@@ -6,6 +6,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -95,6 +96,26 @@ void CheckOutput(const fs::path& out) {
   }
 }
 
+bool Within(const fs::path& inner, const fs::path& outer) {
+  auto [o, i] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+  return o == outer.end();
+}
+
+// Replacing OUT must not delete an input, and the package must not be laid
+// out inside a folder it is built from.
+void CheckApart(const PackageOptions& options, const fs::path& out) {
+  auto check = [&](const fs::path& input, const char* option) {
+    if (input.empty()) return;
+    const fs::path in = fs::weakly_canonical(input);
+    if (Within(in, out)) throw std::runtime_error(fmt::format("{} {} lies inside the output folder", option, input.string()));
+    if (Within(out, in)) throw std::runtime_error(fmt::format("the output folder lies inside {} {}", option, input.string()));
+  };
+  check(options.settings, "--settings");
+  check(options.scripts, "--scripts");
+  check(options.assets, "--assets");
+  for (const auto& folder : options.builtin) check(folder, "--builtin");
+}
+
 // The package is laid out in a folder beside OUT and moved into place only
 // when complete, so a failed build leaves an earlier package as it was.
 class Staging {
@@ -172,6 +193,8 @@ PackageReport BuildPackage(const PackageOptions& options, Console& console) {
   report.svnVersion = settings.svnVersion;
   fs::path target = fs::absolute(options.output).lexically_normal();
   if (!target.has_filename()) target = target.parent_path();  // "out/" names the folder "out"
+  target = fs::weakly_canonical(target);
+  CheckApart(options, target);
   CheckOutput(target);
   Staging staging(target);
   const fs::path& out = staging.folder();

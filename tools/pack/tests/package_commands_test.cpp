@@ -185,6 +185,16 @@ TEST_F(PackageCommandsTest, ReplacesOnlyPackagesAndKeepsTheOldOneWhenABuildFails
   EXPECT_NE(refused.err.find("not a package folder"), std::string::npos) << refused.err;
   EXPECT_EQ(ReadFileText(dir / "elsewhere/notes.txt"), "mine");
 
+  // An earlier package holding the sources would lose them when replaced.
+  fs::rename(dir / "assets", dir / "pkg/src");
+  auto args = PackageArgs("pkg");
+  args[7] = P("pkg/src");
+  auto inside = Pack(args);
+  EXPECT_EQ(inside.code, 1);
+  EXPECT_NE(inside.err.find("--assets " + P("pkg/src") + " lies inside the output folder"), std::string::npos) << inside.err;
+  EXPECT_TRUE(fs::exists(dir / "pkg/src/Texture/Tile.png"));
+  fs::rename(dir / "pkg/src", dir / "assets");
+
   Write("settings.json", "[1]");
   auto notObject = Pack(PackageArgs("pkg2"));
   EXPECT_EQ(notObject.code, 1);
