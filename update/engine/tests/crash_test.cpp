@@ -130,6 +130,7 @@ TEST_F(CrashTest, KilledAtManyMomentsTheUpdateResumesAndNothingIsTorn) {
 
   std::set<std::string> complete;
   int kills = 0;
+  int midBatchKills = 0;  // with some files stored and others still to come
   long killAt = 1;
   Run run;
   for (int attempt = 0; attempt < 40; ++attempt) {
@@ -147,11 +148,13 @@ TEST_F(CrashTest, KilledAtManyMomentsTheUpdateResumesAndNothingIsTorn) {
     for (const std::string& file : complete) EXPECT_TRUE(now.contains(file)) << "lost " << file;
     complete = std::move(now);
     if (!run.killed) break;
+    midBatchKills += !complete.empty() && complete.size() < size_t(kFiles);
     ++kills;
     killAt = killAt * 3 / 2 + 1;  // 1, 2, 4, 7, 11, 17, ...: each run gets further
   }
   EXPECT_TRUE(run.finished) << run.result << " after " << kills << " kills";
   EXPECT_GE(kills, 8);
+  EXPECT_GE(midBatchKills, 3);
   auto saved = SavedResConfig();
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->Version, 2);
