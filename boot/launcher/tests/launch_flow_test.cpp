@@ -306,6 +306,19 @@ TEST_F(LaunchFlow, ASignedUpdateNeedsValidSignatures) {
   EXPECT_FALSE(run->Logged("The update is unsigned"));
 }
 
+TEST_F(LaunchFlow, AHostThatCannotStartIsReported) {
+  GameSources game = SampleGame(1);
+  game.scripts["main.lua"] = "return 42";
+  world.InstallPackage(game, /*updateMode=*/0);
+  auto run = Start();
+  ASSERT_TRUE(run->RunUntil([] { return !GameLauncher::handOverError().empty(); }))
+      << ::testing::PrintToString(run->log);
+  EXPECT_NE(GameLauncher::handOverError().find("main must return a table"), std::string::npos)
+      << GameLauncher::handOverError();
+  EXPECT_FALSE(GameLauncher::handedOver());
+  EXPECT_TRUE(run->Logged("the Lua host cannot start: "));
+}
+
 // Scripts (or a scene change) may destroy the launcher while the update
 // engine is still working for it: the launch then simply stops.
 TEST_F(LaunchFlow, ADestroyedLauncherIsNotCalledBack) {
