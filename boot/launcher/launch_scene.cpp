@@ -22,10 +22,12 @@ void LaunchScene::Register(engine::Engine& engine) {
 }
 
 void LaunchScene::Build(engine::Engine&) {
-  auto* ui = engine::SceneObject::Create("UIRoot");
-  ui->AddComponent<engine::UIRoot>();
-  ui->AddComponent<engine::UICamera>();
-  engine::SceneObject::Create("GameLauncher")->AddComponent<GameLauncher>();
+  // The launcher's object is the UI root of its views, so destroying it
+  // (Utils.HideGameLoading) takes the launch screen with it.
+  auto* launcher = engine::SceneObject::Create("GameLauncher");
+  launcher->AddComponent<engine::UIRoot>();
+  launcher->AddComponent<engine::UICamera>();
+  launcher->AddComponent<GameLauncher>();
 }
 
 }  // namespace tessera

@@ -331,6 +331,7 @@ TEST_F(LaunchFlow, ADestroyedLauncherIsNotCalledBack) {
   ASSERT_TRUE(run->RunUntil([&] { return run->Logged("The update is unsigned"); }));
   run->Frames(5);
   EXPECT_EQ(GameLauncher::Instance(), nullptr);
+  EXPECT_EQ(GameLauncherViewController::Instance(), nullptr) << "the launch screen went with it";
   EXPECT_FALSE(run->Logged("检查客户端整包更新"));
   EXPECT_FALSE(Started());
 }
