@@ -39,8 +39,9 @@ struct BatchClasses {
   template <class T>
   T* Get(lua_State* L, int index, int k) {
     Kind& kind = kinds[k];
-    if (!kind.cls || lua_type(L, index) != LUA_TUSERDATA) return nullptr;
+    // Handles are full userdata; anything else (nil included) gives null.
     const void* handle = lua_touserdata(L, index);
+    if (!handle || !kind.cls) return nullptr;
     if (handle != kind.lastHandle) {
       void* object = nullptr;
       if (state.objects().Resolve(L, index, kind.cls, object) != lua::ObjectTable::Lookup::Ok) return nullptr;
