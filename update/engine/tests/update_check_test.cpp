@@ -7,6 +7,7 @@
 #include "io/file_io.h"
 #include "io/md5_hashing.h"
 #include "update/engine/tests/update_fixture.h"
+#include "update/game_version.h"
 
 namespace tessera::update_test {
 namespace {
@@ -53,6 +54,8 @@ TEST_F(UpdateCheckTest, UpdatesAPackageToTheNewestVersionAndResumesNothingNextTi
       "Begin Download Asset:\n 已更新过的资源数:0\n 需要进入游戏前更新资源数:3\n 游戏运行时需下载的小包资源数:0\n "
       "更新资源总数:3\n"));
   EXPECT_TRUE(Logged("下载资源完成，正在加载游戏资源"));
+  EXPECT_EQ(GameVersion::resVersion, 2);
+  EXPECT_EQ(GameVersion::svnVersion, 2);
 
   // Scripts went 1 -> 2 through the patch and validated without the full package.
   EXPECT_EQ(server->RequestCount("/game/android/script/patch_1_2"), 1u);
