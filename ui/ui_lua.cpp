@@ -1,6 +1,7 @@
 #include "ui/ui_lua.h"
 
 #include "lua/lua_state.h"
+#include "ui/native_edit_dialog.h"
 
 namespace tessera {
 
@@ -13,6 +14,9 @@ void RegisterUiBindings(lua::LuaState& state) {
   RegisterRichText(state);
   RegisterScreenResizeManager(state);
   RegisterUtilsExtra(state);
+  // The scripts' text fields take native typing from here on (Android), and
+  // the keyboard messages reach the scripts' callbacks.
+  NativeEditDialog::Install();
 }
 
 }  // namespace tessera

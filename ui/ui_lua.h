@@ -1,7 +1,8 @@
 #pragma once
 // Publishes the interface classes to scripts and adds the interface's
-// functions to the `Utils` table. Call after the engine bindings
-// (lua/engine_bindings), whose classes these build on.
+// functions to the `Utils` table; also connects the native text input to
+// the platform facade's messages (NativeEditDialog::Install). Call after
+// the engine bindings (lua/engine_bindings), whose classes these build on.
 //
 //   GameEventHandler  Instance; SetClickCallback, SetApplicationPauseCallback,
 //                     SetApplicationFocusCallback (each fn releases the old one)
