@@ -4,7 +4,8 @@
 (48 x 40 pixels, an orange fox) into assets/Model/, and the heads-up name
 font (a 5 x 7 pixel face drawn at twice its size, upper-case letters,
 digits and a little punctuation) as assets/Font/hud.png with its glyph
-table assets/Font/Hud.font. Only the standard library is used."""
+table assets/Font/Hud.font, and a white picture the interface tints
+(assets/UI/white.png). Only the standard library is used."""
 
 import os
 import struct
@@ -134,6 +135,8 @@ def write_font():
 
 
 write_font()
+os.makedirs(os.path.join(ASSETS, "UI"), exist_ok=True)
+write_png(os.path.join(ASSETS, "UI", "white.png"), 4, 4, lambda x, y: (255, 255, 255, 255))  # tinted by widgets
 os.makedirs(HERE, exist_ok=True)
 write_png(os.path.join(HERE, "hero.png"), 64, 96, hero)
 write_png(os.path.join(HERE, "pet.png"), 48, 40, pet)

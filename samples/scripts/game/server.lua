@@ -101,17 +101,38 @@ function server.self() return self end
 function server.playerId() return self and self.id or 0 end
 function server.send(packet) if loggedIn then send(packet) end end
 
--- The tour's login step: connect, log in, and wait for our hello to come back.
+-- The login panel of the interface root, while it is up.
+local panel
+local shownFor = 0
+
+local function closePanel()
+  if panel ~= nil then panel:SetActive(false) end
+  panel = nil
+end
+
+-- The tour's login step: the login panel, connect, log in, wait for our
+-- hello to come back, then close the panel a moment later.
 server.step = {
   name = "login",
   begin = function()
+    local root = engine.SceneObject.Find("GameRoot")
+    if root ~= nil and ResourceManager ~= nil and ResourceManager.IsExist("UI/LoginPanel.prefab") then
+      panel = ResourceManager.Load("UI/LoginPanel.prefab"):Instantiate(root)
+    end
     tour.say("login: the login panel asks for an account: %s", ACCOUNT)
     server.start()
   end,
-  update = function()
-    if offline then return "skip", "offline" end
-    if failed then return "skip", "no connection" end
-    return loggedIn and greeted
+  update = function(dt)
+    if offline or failed then
+      closePanel()
+      return "skip", offline and "offline" or "no connection"
+    end
+    if not (loggedIn and greeted) then return false end
+    shownFor = shownFor + dt
+    if shownFor < 1 then return false end
+    if panel ~= nil then tour.say("login: the login panel closes") end
+    closePanel()
+    return true
   end,
 }
 

@@ -107,6 +107,7 @@ TEST_F(TourTest, EveryStepOfTheTourShowsInTheTranscript) {
       "login: connected, sending the login request for sample-player",
       "login: logged in as sample-player (id 1), map 1 of 64x64 cells",
       "login: the server echoed our hello",
+      "login: the login panel closes",
       "map: map 1001 loaded, 10.24 x 7.68 world units, 32 x 24 cells; hero and pet at cell (5,12)",
       "walk: click at cell (12,12)",
       "walk: the hero sets off along",
@@ -159,13 +160,13 @@ TEST_F(TourTest, EveryStepOfTheTourShowsInTheTranscript) {
   EXPECT_EQ(result.output.find(account.secretKey), std::string::npos);
 }
 
-// What the player draws, by colour: the map's meadow, river and road, the
-// hero's tunic and the white letters of the heads-up names. Counted over
-// the whole picture, since where the characters stand depends on the walk.
+// What the player draws at the end of the tour, by colour: the map's meadow
+// and river, the hero's tunic and the white letters of the heads-up names.
+// Counted over the whole picture, not placed exactly.
 TEST_F(TourTest, TheScreenshotShowsTheMapTheCharactersAndTheirNames) {
   BuildSample();
   const fs::path shot = root / "shot.png";
-  auto result = Play("--screenshot " + shot.string(), 420);
+  auto result = Play("--screenshot " + shot.string(), 0);  // the last frame, as the tour ends
   ASSERT_EQ(result.status, 0) << result.output;
   ASSERT_NE(result.output.find("screenshot: " + shot.string() + " (1334x750)"), std::string::npos) << result.output;
   std::ifstream in(shot, std::ios::binary);
