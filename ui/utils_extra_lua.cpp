@@ -191,6 +191,7 @@ constexpr luaL_Reg kFunctions[] = {
     {"GetGameSettingText", GetGameSettingText},
     {"GetUpdateMode", GetUpdateMode},
     {"RestoreGameRes", RestoreGameRes},
+    {"FUNCTAG_RestoreGameRes", RestoreGameRes},  // the class-bound helper's marked name
     {"Vibrate", Vibrate},
     {"SetSoftInputShowCallback", SetSoftInputShowCallback},
     {"SetSoftInputHideCallback", SetSoftInputHideCallback},
