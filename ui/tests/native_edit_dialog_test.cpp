@@ -134,7 +134,7 @@ TEST_F(NativeEditDialogTest, UtilsAnswerOnTheDesktop) {
              {"Utils.GetWifiSignal(1)", "GetWifiSignal"},
              {"Utils.FindShader()", "FindShader"}};
   for (const Bad& b : bad) EXPECT_EQ(ErrorOf(b.call), std::string("invalid arguments to method: Utils.") + b.name);
-  EXPECT_EQ(Eval("return Utils.FUNCTAG_RestoreGameRes == Utils.RestoreGameRes"), "true");
+  EXPECT_EQ(ErrorOf("Utils.FUNCTAG_RestoreGameRes()"), "invalid arguments to method: Utils.RestoreGameRes");
   Run("Utils.RestoreGameRes(true)");
   EXPECT_TRUE(engine.application().quitRequested());
 }
