@@ -12,6 +12,7 @@
 #include "timing/js_timer.h"
 #include "timing/timer.h"
 #include "ui/ui_components.h"
+#include "world/world_components.h"
 
 namespace tessera {
 
@@ -25,9 +26,11 @@ void RegisterFrameworkComponents(engine::ComponentRegistry& registry) {
   registry.Register<Timer>("Timer");
   registry.Register<CSTimer>("CSTimer");
   registry.Register<JSTimer>("JSTimer");
-  // Interface and presentation components scripts and templates add by name (Hud, UILabelHUD, SpineHandler ...).
+  // Interface, presentation and map components scripts and templates add by
+  // name (Hud, UILabelHUD, SpineHandler, Map2DWalker ...).
   RegisterUiComponents(registry);
   RegisterPresentationComponents(registry);
+  RegisterWorldComponents(registry);
 }
 
 }  // namespace tessera
