@@ -126,6 +126,16 @@ void RegisterHud(lua::LuaState& state) {
   state.Class<UILabelHUD>("UILabelHUD")
       .Base<engine::Component>()
       .Method("GenerateMesh", &UILabelHUD::GenerateMesh)
+      // The lists are the label's own (scripts cannot hold them); the
+      // list arguments are accepted for the published signature.
+      .Method("ApplyShadow",
+              [](UILabelHUD& l, lua::Value, lua::Value, lua::Value, int start, int end, float x, float y) {
+                if (start >= 0 && end >= start) l.ApplyShadow(size_t(start), size_t(end), x, y);
+              })
+      .Method("ApplyOffset",
+              [](UILabelHUD& l, lua::Value, int start) {
+                if (start >= 0) l.ApplyOffset(size_t(start));
+              })
       .Property("text", &UILabelHUD::text, [](UILabelHUD& l, std::string t) { l.set_text(std::move(t)); })
       .Property("bitmapFont", &UILabelHUD::bitmapFont, &UILabelHUD::set_bitmapFont)
       .Property("trueTypeFont", &UILabelHUD::trueTypeFont, &UILabelHUD::set_trueTypeFont)

@@ -229,6 +229,8 @@ void UILabelHUD::Fill(const engine::UIFont& font) {
 }
 
 void UILabelHUD::ApplyShadow(size_t start, size_t end, float x, float y) {
+  end = std::min(end, output_.glyphs.size());
+  if (start >= end) return;
   output_.glyphs.ApplyShadow(start, end, x, y, mEffectColor);
 }
 
@@ -240,6 +242,7 @@ engine::Vector2 UILabelHUD::AlignmentOffset() const {
 }
 
 void UILabelHUD::ApplyOffset(size_t start) {
+  if (start >= output_.glyphs.size()) return;
   const engine::Vector2 offset = AlignmentOffset();
   if (offset.x != 0 || offset.y != 0) output_.glyphs.ApplyOffset(start, offset);
 }

@@ -12,7 +12,7 @@
 //   Hud               BatchCall, CallUpdateAll, CheckShow, ResetHud, Start,
 //                     OnDestroy; target, gameCamera, uiCamera, isAutoUpdate,
 //                     walkerEventHandler
-//   UILabelHUD        GenerateMesh; text, bitmapFont, trueTypeFont, alignment,
+//   UILabelHUD        GenerateMesh, ApplyShadow, ApplyOffset; text, bitmapFont, trueTypeFont, alignment,
 //                     fontSize, effectStyle, effectColor, effectDistance,
 //                     markChange, _markChange, effectiveSpacingX/Y
 //   TouchGestureHandler  GetTouchCount, SetCallback, AddCamera, DelCamera,

@@ -259,6 +259,9 @@ TEST_F(HudTest, LabelLayoutSizesEffectsAndRenderQueues) {
   EXPECT_EQ(label->geometry().size(), 2u * 4 * 9);  // eight copies and the glyphs last
   EXPECT_EQ(label->geometry().cols.back(), engine::Color::white());
   EXPECT_EQ(label->geometry().cols.front(), engine::Color::black());
+  SetGlobal("label", label);
+  Run("label:ApplyShadow(nil, nil, nil, 64, 900, 1, -1) label:ApplyShadow(nil, nil, nil, 900, 1000, 1, 1)");
+  EXPECT_EQ(label->geometry().size(), 2u * 4 * 10);  // a range is cut at the end; one past it adds nothing
 
   EXPECT_EQ(label->meshRenderer()->sharedMaterial()->renderQueue(), 2450);
   auto* panel = uiRoot->AddComponent<engine::UIPanel>();
