@@ -16,6 +16,7 @@
 #include "net/network_manager.h"
 #include "net/tcp_parser.h"
 #include "platform/cloud/qiniu_cloud.h"
+#include "presentation/cg_player.h"
 #include "platform/media/talking_data.h"
 #include "platform/platform_api.h"
 #include "platform/sp_sdk.h"
@@ -96,6 +97,11 @@ void LuaMain::CreateServices() {
   // 12. PayManager (store purchases are not specified further).
   PlatformAPI::Init();  // 13
   SPSDK::Setup();
+  // Full-screen movies tell the channel SDK and the analytics steps.
+  CGPlayer::SetHooks({.channelNotice = [](std::string_view, int value) { SPSDK::startPlayCG(value); },
+                      .analyticsStep = [](std::string_view event, std::string_view step) {
+                        TalkingData::OnEventStep(event, step);
+                      }});
 }
 
 void LuaMain::RecordCrashContext() {
