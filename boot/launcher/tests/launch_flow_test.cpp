@@ -193,7 +193,7 @@ TEST_F(LaunchFlow, TheBackKeyAsksWithoutStoppingTheLaunch) {
   EXPECT_EQ(dialog->message(), "退出游戏");
   dialog->Press(Answer::Second);
   EXPECT_TRUE(run->Logged("Cancel ExitGame"));
-  ASSERT_TRUE(run->RunUntil(Started));
+  ASSERT_TRUE(run->RunUntil(Started)) << ::testing::PrintToString(run->log);
 }
 
 // The quit question over an open dialog: "取消" brings the dialog back, so
@@ -245,7 +245,7 @@ TEST_F(LaunchFlow, OnlyChineseStartsShowTheSplashForASecond) {
     EXPECT_EQ(GameLauncherViewController::Instance()->backgroundName(), "Textures/loginBG");
     return frames;
   };
-  EXPECT_GE(framesUntilLoading("ChineseSimplified"), 10) << "one second of 0.1 s frames on the splash";
+  EXPECT_GE(framesUntilLoading("ChineseSimplified"), int(1 / LaunchRunner::kFrame)) << "one second on the splash";
   EXPECT_LE(framesUntilLoading("English"), 3);
 }
 
@@ -327,8 +327,8 @@ TEST_F(LaunchFlow, ADestroyedLauncherIsNotCalledBack) {
   auto run = Start();
   ASSERT_TRUE(run->RunUntil([&] { return run->Logged("LoadStaticConfig url= "); }));
   engine::SceneObject::Destroy(GameLauncher::Instance()->sceneObject());
-  // The static configuration arrives (checked just before it is handed on).
-  ASSERT_TRUE(run->RunUntil([&] { return run->Logged("The update is unsigned"); }));
+  // The static configuration's request ends (its answer is checked just before it is handed on).
+  ASSERT_TRUE(run->RunUntil([&] { return run->Logged("The update is unsigned") || run->Logged("LoadStaticConfig error"); }));
   run->Frames(5);
   EXPECT_EQ(GameLauncher::Instance(), nullptr);
   EXPECT_EQ(GameLauncherViewController::Instance(), nullptr) << "the launch screen went with it";

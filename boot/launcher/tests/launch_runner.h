@@ -19,10 +19,15 @@ class LaunchRunner {
                engine::RuntimePlatform platform = engine::RuntimePlatform::LinuxPlayer);
   ~LaunchRunner();
 
+  // Frames are short (kFrame seconds): the loopback server answers in real
+  // time while the frames run back to back, and the transfers' time-outs
+  // count engine time, so long frames would time them out.
+  static constexpr float kFrame = 0.001f;
+
   // Steps frames of `dt` seconds until `done` answers true or the engine
   // asks to quit; false when neither happened within `maxFrames`.
-  bool RunUntil(const std::function<bool()>& done, int maxFrames = 20000, float dt = 0.1f);
-  void Frames(int count, float dt = 0.1f);
+  bool RunUntil(const std::function<bool()>& done, int maxFrames = 2000000, float dt = kFrame);
+  void Frames(int count, float dt = kFrame);
 
   bool Logged(const std::string& text) const;
   // The analytics steps reported, as "category/step".
