@@ -89,12 +89,20 @@ int BatchCall(lua_State* L) {
   BatchClasses classes(L);
   const HudDirectory& huds = Hud::directory();
   int pos = 1;
+  // Scripts list a Hud's operations together: its lookup is kept while the
+  // id repeats (nothing is destroyed during the call).
+  int lastId = 0;
+  Hud* hud = nullptr;
   for (int i = 0; i < count && pos + 2 <= top; ++i) {
     const int id = ToInt(L, pos + 1);
     const int op = ToInt(L, pos + 2);
+    if (i == 0 || id != lastId) {
+      hud = Hud::FindIn(huds, id);
+      lastId = id;
+    }
     int used = 0;
     try {
-      used = BatchOperation(L, classes, Hud::FindIn(huds, id), op, pos + 3);
+      used = BatchOperation(L, classes, hud, op, pos + 3);
     } catch (const std::exception& e) {
       GameDebug::LogError(e.what());
       used = op >= 1 && op <= 5 ? 1 : 0;
