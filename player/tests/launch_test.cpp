@@ -20,11 +20,13 @@ using player::testing::RunResult;
 
 class PlayerLaunch : public ::testing::Test {
  protected:
-  // Frames back to back; the game quits by itself a few frames after it
-  // started (the frame count only bounds a broken run).
+  // Frames back to back, each 1 ms of game time (the transfers' time-outs
+  // count game time, so long frames would outrun the loopback server); the
+  // game quits by itself a few frames after it started (the frame count
+  // only bounds a broken run).
   RunResult Launch(const std::string& extra = "") {
     return RunPlayer("--package " + world.package.string() + " --data " + world.data.string() +
-                     " --fps 100 --no-wait --frames 200000 " + extra);
+                     " --fps 1000 --no-wait --frames 2000000 " + extra);
   }
   LaunchWorld world;
 };
