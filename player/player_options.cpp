@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
+
 namespace tessera::player {
 
 std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) {
@@ -45,6 +47,11 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
     exitCode = app.exit(e);
     return std::nullopt;
   }
+  // The package becomes a file URL for the engine's requests, which a
+  // relative folder cannot be: both folders are taken as absolute paths.
+  std::error_code ec;
+  if (!options.packageFolder.empty()) options.packageFolder = std::filesystem::absolute(options.packageFolder, ec).string();
+  if (!options.dataFolder.empty()) options.dataFolder = std::filesystem::absolute(options.dataFolder, ec).string();
   return options;
 }
 
