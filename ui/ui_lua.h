@@ -31,7 +31,8 @@
 //                     SetClipBoardText, GetClipBoardText, FindShader,
 //                     GetPackageResVersion, GetResVersion, GetCenterServerUrl,
 //                     GetGameSettingText, GetUpdateMode, RestoreGameRes(bool),
-//                     Vibrate, SetSoftInputShowCallback, SetSoftInputHideCallback
+//                     HideGameLoading, Vibrate, SetSoftInputShowCallback,
+//                     SetSoftInputHideCallback
 
 namespace tessera {
 namespace lua {

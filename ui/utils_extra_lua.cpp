@@ -1,11 +1,12 @@
 // The functions of the scripts' `Utils` table that belong to no single
 // framework class and that the boot layer does not publish itself: global
 // events, device queries forwarded to the platform facade, shader lookup,
-// version numbers, the update engine's answers, the repair, vibration and
-// the soft-keyboard callbacks. Added to the table the boot layer registers
+// version numbers, the update engine's answers, the repair, hiding the
+// launch screen, vibration and the soft-keyboard callbacks. Added to the table the boot layer registers
 // (either may come first). Every function checks its arguments first.
 
 #include <string>
+#include <vector>
 
 #include "assets/global_event_hanlder.h"
 #include "assets/shader_helper.h"
@@ -23,6 +24,8 @@
 
 namespace tessera {
 namespace {
+
+constexpr std::string_view LAUNCHER_TYPE = "GameLauncher";
 
 [[noreturn]] void ArgError(lua_State* L, const char* name) {
   lua::Raise(L, std::string("invalid arguments to method: Utils.") + name);
@@ -157,6 +160,18 @@ int RestoreGameRes(lua_State* L) {
   });
 }
 
+// The launcher (the component registered as "GameLauncher") sits on the UI
+// root of its launch screen: destroying its object takes the screen along.
+int HideGameLoading(lua_State* L) {
+  CheckNone(L, "HideGameLoading");
+  std::vector<engine::SceneObject*> launchers;
+  for (const auto& root : engine::Engine::Current().roots()) {
+    if (!root->IsDestroyed() && root->GetComponent(LAUNCHER_TYPE)) launchers.push_back(root.get());
+  }
+  for (auto* launcher : launchers) engine::SceneObject::Destroy(launcher);
+  return 0;
+}
+
 // The desktop and test engines have no vibration motor: accepted, no effect.
 int Vibrate(lua_State* L) {
   CheckNone(L, "Vibrate");
@@ -193,6 +208,7 @@ constexpr luaL_Reg kFunctions[] = {
     {"RestoreGameRes", RestoreGameRes},
     {"FUNCTAG_RestoreGameRes", RestoreGameRes},  // the class-bound helper's marked name
     {"Vibrate", Vibrate},
+    {"HideGameLoading", HideGameLoading},
     {"SetSoftInputShowCallback", SetSoftInputShowCallback},
     {"SetSoftInputHideCallback", SetSoftInputHideCallback},
 };

@@ -125,6 +125,19 @@ TEST_F(NativeEditDialogTest, UtilsAnswerOnTheDesktop) {
   EXPECT_EQ(Eval("return Utils.GetCenterServerUrl()"), "");
   EXPECT_NE(Eval("return Utils.GetGameSettingText()").find("\"updateMode\":0"), std::string::npos);
   Run("Utils.Vibrate()");
+
+  // The launcher's object (and the launch screen under it) goes; nothing
+  // happens once it is gone.
+  struct Launcher : engine::Component {};
+  engine.components().Register<Launcher>("GameLauncher");
+  SceneObject* launcher = SceneObject::Create("GameLauncher");
+  SceneObject* screen = SceneObject::Create("LaunchScreen", launcher);
+  launcher->AddComponent("GameLauncher");
+  Run("Utils.HideGameLoading()");
+  EXPECT_TRUE(launcher->IsDestroyed());
+  EXPECT_TRUE(screen->IsDestroyed());
+  Step();
+  Run("Utils.HideGameLoading()");
   struct Bad {
     const char* call;
     const char* name;
@@ -132,7 +145,8 @@ TEST_F(NativeEditDialogTest, UtilsAnswerOnTheDesktop) {
              {"Utils.SetClipBoardText(1, 2)", "SetClipBoardText"},
              {"Utils.SetSoftInputShowCallback('x')", "SetSoftInputShowCallback"},
              {"Utils.GetWifiSignal(1)", "GetWifiSignal"},
-             {"Utils.FindShader()", "FindShader"}};
+             {"Utils.FindShader()", "FindShader"},
+             {"Utils.HideGameLoading(1)", "HideGameLoading"}};
   for (const Bad& b : bad) EXPECT_EQ(ErrorOf(b.call), std::string("invalid arguments to method: Utils.") + b.name);
   EXPECT_EQ(ErrorOf("Utils.FUNCTAG_RestoreGameRes()"), "invalid arguments to method: Utils.RestoreGameRes");
   Run("Utils.RestoreGameRes(true)");
