@@ -5,6 +5,7 @@
 #include "boot/launcher/game_launcher_view_controller.h"
 #include "boot/launcher/update_setting_view_controller.h"
 #include "engine/engine.h"
+#include "engine/render/camera.h"
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_toolkit.h"
@@ -27,6 +28,7 @@ void LaunchScene::Build(engine::Engine&) {
   auto* launcher = engine::SceneObject::Create("GameLauncher");
   launcher->AddComponent<engine::UIRoot>();
   launcher->AddComponent<engine::UICamera>();
+  launcher->AddComponent<engine::Camera>()->set_clearFlags(engine::CameraClearFlags::SolidColor);
   launcher->AddComponent<GameLauncher>();
 }
 
