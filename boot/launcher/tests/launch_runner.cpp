@@ -2,6 +2,7 @@
 
 #include "boot/framework_components.h"
 #include "boot/launcher/launch_scene.h"
+#include "engine/web/web_transport.h"
 #include "platform/media/sdk_calls.h"
 
 namespace tessera::testing {
@@ -26,13 +27,25 @@ bool LaunchRunner::RunUntil(const std::function<bool()>& done, int maxFrames, fl
   for (int i = 0; i < maxFrames; ++i) {
     if (done()) return true;
     if (engine->application().quitRequested()) return false;
-    engine->Step(dt);
+    Step(dt);
   }
   return done();
 }
 
 void LaunchRunner::Frames(int count, float dt) {
-  for (int i = 0; i < count && !engine->application().quitRequested(); ++i) engine->Step(dt);
+  for (int i = 0; i < count && !engine->application().quitRequested(); ++i) Step(dt);
+}
+
+void LaunchRunner::Step(float dt) {
+  uint64_t seen = engine::WebTransport::ActivityCount();
+  engine->Step(dt);
+  // While a transfer is in flight and the frame left nothing to do, give the
+  // loopback server real time to answer: on a busy machine back-to-back
+  // frames would otherwise run the engine-clock time-outs out before it is
+  // scheduled at all.
+  if (engine::WebTransport::InFlight() > 0 && engine->mainThread().Pending() == 0) {
+    engine::WebTransport::WaitForActivity(seen, std::chrono::milliseconds(5));
+  }
 }
 
 bool LaunchRunner::Logged(const std::string& text) const {

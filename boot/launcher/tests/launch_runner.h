@@ -37,6 +37,8 @@ class LaunchRunner {
   std::vector<std::string> log;
 
  private:
+  void Step(float dt);
+
   engine::EngineLog::HookId hook_{};
 };
 
