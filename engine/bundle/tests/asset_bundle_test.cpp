@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/bundle/asset_bundle.h"
 #include "engine/bundle/asset_kinds.h"
 #include "engine/bundle/tests/bundle_fixture.h"
@@ -211,13 +213,43 @@ TEST(AssetKindsTest, AddedKindsAreGoneInTheNextEngine) {
   EXPECT_TRUE(AssetKinds::Find("material"));
 }
 
+// A PNG made only of a header claiming `width` x `height` RGBA pixels.
+std::vector<uint8_t> PngHeaderOnly(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto be32 = [](std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 3; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  std::vector<uint8_t> ihdr = {'I', 'H', 'D', 'R'};
+  be32(ihdr, width);
+  be32(ihdr, height);
+  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+  be32(png, 13);
+  png.insert(png.end(), ihdr.begin(), ihdr.end());
+  be32(png, BundleCrc32(ihdr));  // PNG chunks use the same CRC-32
+  return png;
+}
+
 TEST_F(AssetBundleTest, DamagedAssetsFailAlone) {
   BundleWriter w("damaged/mix");
   w.AddAsset("pic", "pic.png", "texture", TexturePayloadOf(Bytes("not a picture")));
+  // A few bytes claiming a gigabyte of pixels are refused before allocating them.
+  w.AddAsset("huge", "huge.png", "texture", TexturePayloadOf(PngHeaderOnly(16000, 16000)));
+  // So is a chunk claiming 600 MB in a file of a few bytes.
+  std::vector<uint8_t> shortPng = PngHeaderOnly(2, 2);
+  shortPng.insert(shortPng.end(), {0x25, 0x00, 0x00, 0x00, 'I', 'D', 'A', 'T', 1, 2, 3});
+  w.AddAsset("short", "short.png", "texture", TexturePayloadOf(shortPng));
   w.AddAsset("mat", "mat.mat", "material", Bytes("{ not json"));
   w.AddAsset("ok", "ok.txt", "text", Bytes("fine"));
   auto bundle = AssetBundle::LoadFromMemory(w.Build()).value();
   EXPECT_EQ(nullptr, bundle->LoadAsset("pic"));
+  EXPECT_EQ(nullptr, bundle->LoadAsset("huge"));
+  EXPECT_EQ(nullptr, bundle->LoadAsset("short"));
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+    return l.find("16000x16000 pixels, more than its picture can hold") != std::string::npos;
+  }));
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+    return l.find("a PNG chunk runs past its end") != std::string::npos;
+  }));
   EXPECT_EQ(nullptr, bundle->LoadAsset("mat"));
   EXPECT_EQ(1u, bundle->LoadAllAssets().size());
   auto all = bundle->LoadAllAssetsAsync();
