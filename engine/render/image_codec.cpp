@@ -48,8 +48,26 @@ bool PeekImageSize(std::span<const uint8_t> bytes, int& width, int& height) {
   return stbi_info_from_memory(bytes.data(), int(bytes.size()), &width, &height, &comp) == 1;
 }
 
+bool PngChunksFit(std::span<const uint8_t> bytes) {
+  static constexpr uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), SIGNATURE, 8) != 0) return true;
+  size_t at = 8;
+  while (bytes.size() - at >= 8) {
+    const uint64_t length =
+        uint64_t(bytes[at]) << 24 | uint64_t(bytes[at + 1]) << 16 | uint64_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    if (length + 12 > bytes.size() - at) return false;
+    if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0) return true;
+    at += size_t(length) + 12;
+  }
+  return true;  // cut short: the decoder reports what is missing
+}
+
 ImageResult DecodeImage(std::span<const uint8_t> bytes) {
   ImageResult result;
+  if (!PngChunksFit(bytes)) {
+    result.error = "damaged picture: a PNG chunk runs past the end of the file";
+    return result;
+  }
   int w = 0, h = 0;
   if (!PeekImageSize(bytes, w, h)) {
     result.error = "not a PNG or JPEG picture";

@@ -26,6 +26,11 @@ inline constexpr int MAX_IMAGE_SIDE = 16384;
 
 // Size of a PNG/JPEG without decoding it; false when not a picture.
 bool PeekImageSize(std::span<const uint8_t> bytes, int& width, int& height);
+// False when `bytes` is a PNG one of whose chunks (up to IEND) claims more
+// bytes than the file has left; true for everything else. The decoder sizes
+// its buffers from those lengths before reading, so a few hostile bytes could
+// otherwise demand gigabytes. DecodeImage refuses such files itself.
+bool PngChunksFit(std::span<const uint8_t> bytes);
 ImageResult DecodeImage(std::span<const uint8_t> bytes);
 // Encoders take RGBA8 pixels, bottom row first; return empty on failure.
 std::vector<uint8_t> EncodePng(const DecodedImage& image);

@@ -11,34 +11,9 @@
 namespace tessera {
 namespace {
 
-constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-uint32_t BigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-// PNG chunks up to IEND must lie inside the file: the decoder reserves
-// memory for a chunk by its declared length before reading it, so a few
-// hostile bytes could otherwise demand gigabytes.
-bool PngChunksFit(std::span<const uint8_t> bytes) {
-  size_t at = sizeof kPngSignature;
-  while (bytes.size() - at >= 12) {
-    const uint64_t length = BigEndian32(bytes.data() + at);
-    if (length > bytes.size() - at - 12) return false;
-    const bool end = std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0;
-    at += 12 + size_t(length);
-    if (end) return true;
-  }
-  return true;  // cut short: the decoder reports what is missing
-}
-
 }  // namespace
 
 engine::ImageResult PhotoCodec::Decode(std::span<const uint8_t> bytes) {
-  if (bytes.size() >= sizeof kPngSignature && std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) == 0 &&
-      !PngChunksFit(bytes)) {
-    engine::ImageResult refused;
-    refused.error = "damaged picture: a PNG chunk runs past the end of the file";
-    return refused;
-  }
   int width = 0, height = 0;
   if (engine::PeekImageSize(bytes, width, height) && int64_t(width) * int64_t(height) > MAX_PIXELS) {
     engine::ImageResult refused;

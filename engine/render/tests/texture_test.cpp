@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <stb_image_write.h>
 
 #include "engine/render/texture.h"
@@ -59,14 +61,20 @@ TEST(TextureTest, DamagedPicturesFailAndKeepContents) {
   Texture2D source;
   FillQuad(source);
   std::vector<uint8_t> png = source.EncodeToPNG();
+  // A data chunk claiming 2 GiB: refused before the decoder reserves it.
+  std::vector<uint8_t> hugeChunk = png;
+  auto idat = std::search(hugeChunk.begin(), hugeChunk.end(), std::begin("IDAT"), std::end("IDAT") - 1);
+  ASSERT_NE(idat, hugeChunk.end());
+  std::copy_n(std::begin({uint8_t(0x7F), uint8_t(0xFF), uint8_t(0xFF), uint8_t(0xF0)}), 4, idat - 4);
   std::vector<std::vector<uint8_t>> bad = {
       {},
       {1, 2, 3},
       std::vector<uint8_t>(png.begin(), png.begin() + long(png.size() / 2)),
+      hugeChunk,
   };
   for (const auto& bytes : bad) {
     Texture2D t;
-  FillQuad(t);
+    FillQuad(t);
     EXPECT_FALSE(t.LoadImage(bytes));
     EXPECT_FALSE(t.lastError().empty());
     EXPECT_EQ(source.GetPixels(), t.GetPixels());
