@@ -9,9 +9,6 @@
 #include <string>
 
 namespace tessera {
-namespace {
-
-}  // namespace
 
 engine::ImageResult PhotoCodec::Decode(std::span<const uint8_t> bytes) {
   int width = 0, height = 0;
