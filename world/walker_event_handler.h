@@ -5,15 +5,17 @@
 // [minX, maxX] x [minY, maxY] (edges included) with the camera enabled, and
 // reports each change as (eventid, visible) through the scripts' global
 // event function. A window wider than [0, 1] counts objects just off the
-// screen as visible. Main thread only.
+// screen as visible. Heads-up trees following the character take its verdict
+// in place of their own screen test while it watches. Main thread only.
 
 #include "engine/render/camera.h"
 #include "engine/scene/component.h"
 #include "engine/scene/scene_object.h"
+#include "engine/ui/ui_visibility_watcher.h"
 
 namespace tessera {
 
-class WalkerEventHandler : public engine::Component {
+class WalkerEventHandler : public engine::Component, public engine::IVisibilityWatcher {
  public:
   int eventid = -1;
   float minX = 0, maxX = 1, minY = 0, maxY = 1;
@@ -29,6 +31,9 @@ class WalkerEventHandler : public engine::Component {
   void StopCheckVisible();
 
   void Update() override;
+
+  bool watching() const override { return eventid > 0; }
+  bool visible() const override { return isVisible; }
 
  private:
   bool ComputeVisible() const;
