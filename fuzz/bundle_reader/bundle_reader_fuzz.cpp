@@ -57,8 +57,14 @@ void Exercise(const BundleFile& file) {
 }
 
 // The bytes behind a few bytes of other data in a file, as packed package files hold them.
+struct ScratchFile {
+  std::string path = "/tmp/fuzz_bundle_reader." + std::to_string(::getpid());
+  ~ScratchFile() { std::remove(path.c_str()); }
+};
+
 std::string FileWithPrefix(std::span<const uint8_t> bytes) {
-  static const std::string path = "/tmp/fuzz_bundle_reader." + std::to_string(::getpid());
+  static const ScratchFile scratch;
+  const std::string& path = scratch.path;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return {};
   std::fwrite("PADDING", 1, 7, f);
