@@ -1,5 +1,6 @@
 #include "boot/framework_components.h"
 
+#include "assets/scene_object_container.h"
 #include "boot/lua_host/lua_main.h"
 #include "engine/scene/component_registry.h"
 #include "io/data_container.h"
@@ -26,6 +27,7 @@ void RegisterFrameworkComponents(engine::ComponentRegistry& registry) {
   registry.Register<Timer>("Timer");
   registry.Register<CSTimer>("CSTimer");
   registry.Register<JSTimer>("JSTimer");
+  registry.Register<SceneObjectContainer>("SceneObjectContainer");
   // Interface, presentation and map components scripts and templates add by
   // name (Hud, UILabelHUD, SpineHandler, Map2DWalker ...).
   RegisterUiComponents(registry);
