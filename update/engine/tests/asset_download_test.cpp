@@ -106,10 +106,14 @@ TEST_F(AssetDownloadTest, ThreeAttemptsTwoSecondsApartOnTheEngineClock) {
   sequence.emplace(update());
   sequence->Start();
   std::vector<double> arrivals;
-  ASSERT_TRUE(Pump([&] {
-    while (server->RequestCount(path) > arrivals.size()) arrivals.push_back(engine->time().unscaledTime());
-    return sequence->ended();
-  }));
+  // Short frames: a transfer that waits for a busy machine's server costs
+  // little engine time, so only the retry pauses add up.
+  ASSERT_TRUE(Pump(
+      [&] {
+        while (server->RequestCount(path) > arrivals.size()) arrivals.push_back(engine->time().unscaledTime());
+        return sequence->ended();
+      },
+      0.02f));
   ASSERT_TRUE(sequence->finished) << (sequence->errors.empty() ? "" : sequence->errors[0]);
   ASSERT_EQ(arrivals.size(), 3u);
   EXPECT_GE(arrivals[1] - arrivals[0], 2.0);
