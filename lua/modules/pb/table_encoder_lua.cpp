@@ -1,6 +1,8 @@
 // Lua table -> protobuf wire format.
+#include <algorithm>
 #include <bit>
 #include <limits>
+#include <type_traits>
 
 #include "lua/modules/pb/codec_lua.h"
 #include "lua/modules/pb/wire_format.h"
@@ -13,10 +15,15 @@ constexpr double TWO_32 = 4294967296.0;
 constexpr double TWO_63 = 9223372036854775808.0;
 constexpr double TWO_64 = 18446744073709551616.0;
 
+// Array elements fetched onto the stack per round (see Repeated).
+constexpr int BATCH = 16;
+
 class TableEncoder {
  public:
-  TableEncoder(lua_State* L, ModuleState& state, const MessageType& root)
-      : L(L), _root(root), _luaStrings(state.luaStrings), _writer(state.buffer) {}
+  // `strings` is a stack slot holding the module's strings table (a plain
+  // slot is cheaper to index than the upvalue).
+  TableEncoder(lua_State* L, ModuleState& state, const MessageType& root, int strings)
+      : L(L), _root(root), _luaStrings(state.luaStrings), _writer(state.buffer), _strings(strings) {}
 
   std::string_view Bytes() const { return _writer.View(); }
 
@@ -24,13 +31,13 @@ class TableEncoder {
     if (depth > MAX_NESTING) Fail("nesting deeper than %d levels (does a table contain itself?)", MAX_NESTING);
     // Each field's value stays on the stack until the message is done (one
     // settop instead of a pop per field).
-    if (!lua_checkstack(L, static_cast<int>(type.fields.size()) + 8)) Fail("Lua stack exhausted");
+    if (!lua_checkstack(L, static_cast<int>(type.fields.size()) + BATCH + 8)) Fail("Lua stack exhausted");
     const int base = lua_gettop(L);
     PathStep step{_path, nullptr, 0, 0};
     _path = &step;
     int value = base;
     for (const FieldInfo& f : type.fields) {
-      lua_rawgeti(L, StringsUpvalue(), static_cast<int>(f.nameId) + 1);
+      lua_rawgeti(L, _strings, static_cast<int>(f.nameId) + 1);
       lua_rawget(L, table);
       ++value;
       const int luaType = lua_type(L, value);
@@ -76,7 +83,7 @@ class TableEncoder {
         continue;
       }
       if (!after) continue;
-      lua_rawgeti(L, StringsUpvalue(), static_cast<int>(member.nameId) + 1);
+      lua_rawgeti(L, _strings, static_cast<int>(member.nameId) + 1);
       lua_rawget(L, table);
       const bool set = !lua_isnil(L, -1);
       lua_pop(L, 1);
@@ -85,32 +92,34 @@ class TableEncoder {
     return false;
   }
 
+  // Array elements are fetched BATCH at a time and dropped together.
   void Repeated(const FieldInfo& f, int array, int luaType, int depth) {
     if (luaType != LUA_TTABLE) Expected("table (array)", array);
     if (f.type == FieldType::Group) Fail("group fields are not supported");
     const auto count = static_cast<std::int64_t>(lua_objlen(L, array));
     if (count == 0) return;
-    const int element = array + 1;
+    std::size_t start = 0;
     if (f.packed) {
       _writer.WriteTag(f.number, WIRE_LENGTH_DELIMITED);
-      const std::size_t start = _writer.BeginBlock();
-      for (std::int64_t i = 1; i <= count; ++i) {
-        _path->index = i;
-        lua_rawgeti(L, array, static_cast<int>(i));
-        WriteRaw(f.wireType, ScalarBits(f, element, lua_type(L, element)));
-        lua_settop(L, array);
-      }
-      _writer.EndBlock(start);
-    } else {
-      for (std::int64_t i = 1; i <= count; ++i) {
-        _path->index = i;
-        lua_rawgeti(L, array, static_cast<int>(i));
-        const int elementType = lua_type(L, element);
-        if (elementType == LUA_TNIL) Fail("array element is nil");
-        Value(f, element, elementType, depth, false);
-        lua_settop(L, array);
-      }
+      start = _writer.BeginBlock();
     }
+    for (std::int64_t first = 1; first <= count; first += BATCH) {
+      const int n = static_cast<int>(std::min<std::int64_t>(BATCH, count - first + 1));
+      for (int k = 0; k < n; ++k) lua_rawgeti(L, array, static_cast<int>(first) + k);
+      for (int k = 0; k < n; ++k) {
+        const int element = array + 1 + k;
+        _path->index = first + k;
+        const int elementType = lua_type(L, element);
+        if (f.packed) {
+          WriteRaw(f.wireType, ScalarBits(f, element, elementType));
+        } else {
+          if (elementType == LUA_TNIL) Fail("array element is nil");
+          Value(f, element, elementType, depth, false);
+        }
+      }
+      lua_settop(L, array);
+    }
+    if (f.packed) _writer.EndBlock(start);
     _path->index = 0;
   }
 
@@ -199,9 +208,55 @@ class TableEncoder {
     return Integer<std::uint64_t>(f, d, 0, TWO_63);
   }
 
+  // Whether d is an integer in [low, highExclusive); then `bits` is its
+  // two's-complement varint value (negative 32-bit values sign-extended).
+  template <class Int>
+  static bool Exact(double d, double low, double highExclusive, std::uint64_t& bits) {
+    if (!(d >= low && d < highExclusive)) return false;
+    const auto v = static_cast<Int>(d);
+    bits = static_cast<std::uint64_t>(static_cast<std::conditional_t<std::is_signed_v<Int>, std::int64_t, std::uint64_t>>(v));
+    return static_cast<double>(v) == d;
+  }
+
   // The bits a scalar value is written with: the varint value, or the
-  // fixed32/fixed64 bit pattern.
-  std::uint64_t ScalarBits(const FieldInfo& f, int value, int luaType) {
+  // fixed32/fixed64 bit pattern. Inline fast path for numbers that fit the
+  // common types; everything else (and every error) goes through CheckedBits.
+  [[gnu::always_inline]] std::uint64_t ScalarBits(const FieldInfo& f, int value, int luaType) {
+    if (luaType == LUA_TNUMBER) [[likely]] {
+      const double d = lua_tonumber(L, value);
+      std::uint64_t bits = 0;
+      switch (f.type) {
+        case FieldType::Int32:
+        case FieldType::Enum:
+          if (Exact<std::int32_t>(d, -TWO_31, TWO_31, bits)) return bits;
+          break;
+        case FieldType::Uint32:
+        case FieldType::Fixed32:
+          if (Exact<std::uint32_t>(d, 0, TWO_32, bits)) return bits;
+          break;
+        case FieldType::Int64:
+        case FieldType::Sfixed64:
+          if (Exact<std::int64_t>(d, -TWO_63, TWO_63, bits)) return bits;
+          break;
+        case FieldType::Uint64:
+        case FieldType::Fixed64:
+          if (Exact<std::uint64_t>(d, 0, TWO_63, bits)) return bits;
+          break;
+        case FieldType::Double: return std::bit_cast<std::uint64_t>(d);
+        case FieldType::Float: {
+          constexpr double MAX = std::numeric_limits<float>::max();
+          if (d >= -MAX && d <= MAX) return std::bit_cast<std::uint32_t>(static_cast<float>(d));
+          break;
+        }
+        default: break;
+      }
+    } else if (luaType == LUA_TSTRING && f.type == FieldType::Enum) {
+      return EnumByName(f, value);
+    }
+    return CheckedBits(f, value, luaType);
+  }
+
+  [[gnu::noinline]] std::uint64_t CheckedBits(const FieldInfo& f, int value, int luaType) {
     if (f.type == FieldType::Bool) {
       if (luaType != LUA_TBOOLEAN) Expected("boolean", value);
       return lua_toboolean(L, value) ? 1 : 0;
@@ -238,7 +293,7 @@ class TableEncoder {
     }
   }
 
-  std::uint64_t EnumByName(const FieldInfo& f, int value) {
+  [[gnu::noinline]] std::uint64_t EnumByName(const FieldInfo& f, int value) {
     if (f.enumType == nullptr) Fail("enum type %s is not loaded", f.typeName.c_str());
     std::size_t size = 0;
     const char* name = lua_tolstring(L, value, &size);
@@ -258,14 +313,17 @@ class TableEncoder {
   const MessageType& _root;
   const std::vector<const char*>& _luaStrings;
   WireWriter _writer;
+  const int _strings;
   PathStep* _path = nullptr;
 };
 
 }  // namespace
 
 std::string_view EncodeMessage(lua_State* L, ModuleState& state, const MessageType& type, int table) {
-  TableEncoder encoder(L, state, type);
+  lua_pushvalue(L, StringsUpvalue());
+  TableEncoder encoder(L, state, type, lua_gettop(L));
   encoder.Message(type, table, 1);
+  lua_pop(L, 1);
   return encoder.Bytes();
 }
 

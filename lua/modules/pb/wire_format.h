@@ -142,21 +142,30 @@ inline bool SkipField(WireReader& reader, std::uint32_t number, std::uint32_t ty
 // Appends wire-format values to a byte buffer. The bytes live in a
 // std::string kept at least as long as what was written (its length is the
 // capacity); Size() is the number written so far and View() the bytes.
+//
+// Writes go through a raw cursor: each one checks the room left with a
+// single compare and only a full buffer takes the out-of-line growth path.
 class WireWriter {
  public:
-  explicit WireWriter(std::string& storage) : _storage(storage) {}
+  explicit WireWriter(std::string& storage)
+      : _storage(storage), _begin(storage.data()), _pos(_begin), _end(_begin + storage.size()) {}
 
-  std::size_t Size() const { return _size; }
-  std::string_view View() const { return std::string_view(_storage.data(), _size); }
+  std::size_t Size() const { return static_cast<std::size_t>(_pos - _begin); }
+  std::string_view View() const { return std::string_view(_begin, Size()); }
 
   void WriteVarint(std::uint64_t v) {
+    if (v < 0x80) {  // tags and most small values: one byte
+      *Space(1) = static_cast<char>(v);
+      ++_pos;
+      return;
+    }
     char* p = Space(10);
     while (v >= 0x80) {
       *p++ = static_cast<char>((v & 0x7F) | 0x80);
       v >>= 7;
     }
     *p++ = static_cast<char>(v);
-    _size = static_cast<std::size_t>(p - _storage.data());
+    _pos = p;
   }
 
   void WriteTag(std::uint32_t number, std::uint32_t wireType) { WriteVarint((std::uint64_t{number} << 3) | wireType); }
@@ -164,19 +173,19 @@ class WireWriter {
   void WriteFixed32(std::uint32_t v) {
     char* p = Space(4);
     for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
-    _size += 4;
+    _pos += 4;
   }
 
   void WriteFixed64(std::uint64_t v) {
     char* p = Space(8);
     for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(v >> (8 * i));
-    _size += 8;
+    _pos += 8;
   }
 
   void WriteBytes(const char* data, std::size_t size) {
     WriteVarint(size);
-    std::memcpy(Space(size), data, size);
-    _size += size;
+    if (size != 0) std::memcpy(Space(size), data, size);
+    _pos += size;
   }
 
   // Length-prefixed block whose size is known only after writing it: reserve
@@ -184,13 +193,14 @@ class WireWriter {
   // widen the prefix in place when the block turned out longer.
   std::size_t BeginBlock() {
     *Space(1) = 0;
-    return ++_size;
+    ++_pos;
+    return Size();
   }
 
   void EndBlock(std::size_t start) {
-    const std::size_t length = _size - start;
+    const std::size_t length = Size() - start;
     if (length < 0x80) {
-      _storage[start - 1] = static_cast<char>(length);
+      _begin[start - 1] = static_cast<char>(length);
       return;
     }
     char prefix[10];
@@ -198,21 +208,31 @@ class WireWriter {
     for (std::uint64_t v = length; v >= 0x80; v >>= 7) prefix[n++] = static_cast<char>((v & 0x7F) | 0x80);
     prefix[n] = static_cast<char>(length >> (7 * n));
     ++n;
-    char* base = Space(n - 1) - _size;  // may move the storage
-    std::memmove(base + start - 1 + n, base + start, length);
-    std::memcpy(base + start - 1, prefix, n);
-    _size += n - 1;
+    Space(n - 1);  // may move the storage
+    std::memmove(_begin + start - 1 + n, _begin + start, length);
+    std::memcpy(_begin + start - 1, prefix, n);
+    _pos += n - 1;
   }
 
  private:
   // Room for n more bytes; returns where they go.
   char* Space(std::size_t n) {
-    if (_storage.size() - _size < n) _storage.resize(std::max(_storage.size() * 2, _size + n + 256));
-    return _storage.data() + _size;
+    if (static_cast<std::size_t>(_end - _pos) < n) [[unlikely]] Grow(n);
+    return _pos;
+  }
+
+  [[gnu::noinline]] void Grow(std::size_t n) {
+    const std::size_t used = Size();
+    _storage.resize(std::max(_storage.size() * 2, used + n + 256));
+    _begin = _storage.data();
+    _pos = _begin + used;
+    _end = _begin + _storage.size();
   }
 
   std::string& _storage;
-  std::size_t _size = 0;
+  char* _begin;
+  char* _pos;
+  char* _end;
 };
 
 }  // namespace tessera::lua::pb
