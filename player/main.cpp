@@ -92,7 +92,8 @@ std::unique_ptr<player::WindowPlayer> OpenWindow(engine::Engine& eng, const play
   const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
   if (!options.screenshot.empty() && !display) setenv("SDL_VIDEODRIVER", "dummy", /*overwrite=*/0);
   std::string error;
-  auto window = player::WindowPlayer::Open(eng, {.title = "Tessera"}, error);
+  auto window = player::WindowPlayer::Open(
+      eng, {.title = "Tessera", .width = options.windowWidth, .height = options.windowHeight}, error);
   if (!window) {
     std::cerr << "tessera-player: " << error << "\n";
     failed = true;

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace tessera::player {
@@ -41,11 +42,25 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
                  "Press this button of every launcher dialog by itself (first or second; default first, and "
                  "with --window none unless given). Each dialog's text and the button pressed go to the log.")
       ->check(CLI::IsMember({"first", "second"}));
+  std::string windowSize;
+  app.add_option("--window-size", windowSize, "The window's size in pixels, WIDTHxHEIGHT (default 1334x750).")
+      ->check([](const std::string& text) {
+        int w = 0, h = 0;
+        char x = 0, rest = 0;
+        const int read = std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest);
+        return read == 3 && (x == 'x' || x == 'X') && w > 0 && h > 0 && w <= 16384 && h <= 16384
+                   ? std::string()
+                   : "expected WIDTHxHEIGHT, e.g. 1334x750";
+      });
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     exitCode = app.exit(e);
     return std::nullopt;
+  }
+  if (!windowSize.empty()) {
+    char x = 0;
+    std::sscanf(windowSize.c_str(), "%d%c%d", &options.windowWidth, &x, &options.windowHeight);
   }
   // The package becomes a file URL for the engine's requests, which a
   // relative folder cannot be: both folders are taken as absolute paths.

@@ -16,6 +16,8 @@ struct PlayerOptions {
   bool noWait = false;        // with fps > 0: frames back to back, each still 1/fps s of game time
   bool window = false;        // draw the game in an SDL2 window
   std::string screenshot;     // PNG of the frame --frames names (or of the last frame); opens the window
+  int windowWidth = 1334;     // the window's drawing surface, pixels (--window-size WxH)
+  int windowHeight = 750;
   std::string photo;          // the picture the photo picker chooses (empty: the settings file's)
   // Which button of every launcher dialog is pressed by itself: "first" or
   // "second"; empty: "first", except with --window, where a person answers.
