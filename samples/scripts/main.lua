@@ -16,6 +16,8 @@ local game = {}
 local frames = 0
 
 function game.start()
+  -- The game is up: the launcher's screen goes.
+  if Utils.HideGameLoading ~= nil then Utils.HideGameLoading() end
   -- The scripts' one global event function: interface, asset and Spine reports arrive here.
   if Utils.SetGlobalEventHanlder ~= nil then
     Utils.SetGlobalEventHanlder(function(...) spine.onEvent(...) end)

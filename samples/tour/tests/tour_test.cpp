@@ -81,10 +81,13 @@ class TourTest : public ::testing::Test {
     ASSERT_EQ(built.status, 0) << built.output;
   }
 
-  RunResult Play(const std::string& extra = "", int frames = 5000) {
-    return RunCommand("TESSERA_SAMPLE_SERVER=127.0.0.1:" + std::to_string(server.port()) + " " + TESSERA_PLAYER +
+  // `wait`: frames at the pace of 60 per second instead of back to back.
+  RunResult Play(const std::string& extra = "", int frames = 5000, bool wait = false) {
+    // Windows draw with SDL's dummy driver unless the run names another (the Xvfb run: x11).
+    return RunCommand("SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} TESSERA_SAMPLE_SERVER=127.0.0.1:" +
+                      std::to_string(server.port()) + " " + TESSERA_PLAYER +
                       " --package " + (root / "package").string() + " --data " + (root / "data").string() +
-                      " --frames " + std::to_string(frames) + " --fps 60 --no-wait " + extra);
+                      " --frames " + std::to_string(frames) + " --fps 60 " + (wait ? "" : "--no-wait ") + extra);
   }
 
   fs::path root;
@@ -194,6 +197,38 @@ TEST_F(TourTest, TheScreenshotShowsTheMapTheCharactersAndTheirNames) {
     const double share = double(near) / double(image.width * image.height);
     EXPECT_GE(share, c.minShare) << c.what;
   }
+}
+
+// In a window the launcher's update question waits for a person: while it
+// is open the launch screen shows it, its text and buttons in the middle.
+TEST_F(TourTest, TheScreenshotShowsTheUpdateQuestionWhileItWaits) {
+  BuildSample();
+  const fs::path shot = root / "question.png";
+  // A second and a quarter of frames at their real pace in a small window: the
+  // launch's requests to the loopback CDN are long answered by then.
+  auto result = Play("--window --window-size 480x270 --screenshot " + shot.string(), 75, /*wait=*/true);
+  ASSERT_EQ(result.status, 0) << result.output;
+  ASSERT_NE(result.output.find("BuiltInDialogue: 有"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find("BuiltInDialogue answer"), std::string::npos) << "nobody answered";
+  std::ifstream in(shot, std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  auto picture = engine::DecodeImage(bytes);
+  ASSERT_TRUE(picture.ok()) << picture.error;
+  const auto& image = picture.image;
+  // Light text on the dark launch screen, in the middle band of the picture.
+  auto lightShare = [&](int x0, int y0, int x1, int y1) {
+    size_t light = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const uint8_t* p = image.pixels.data() + (size_t(y) * size_t(image.width) + size_t(x)) * 4;
+        light += p[0] > 200 && p[1] > 200 && p[2] > 200;
+      }
+    }
+    return double(light) / double((x1 - x0) * (y1 - y0));
+  };
+  const int w = image.width, h = image.height;
+  EXPECT_GT(lightShare(w / 4, h / 4, 3 * w / 4, 3 * h / 4), 0.01);  // the question and its buttons
+  EXPECT_LT(lightShare(0, 0, w / 8, h / 4), 0.01);                 // a corner of the bare screen
 }
 
 // The loose scripts without any service: the tour still ends, saying what it skipped.
