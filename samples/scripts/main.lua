@@ -48,6 +48,7 @@ end
 function game.update(dt)
   frames = frames + 1
   tour.update(dt)
+  world.update()
 end
 
 function game.lateupdate(dt)

@@ -52,6 +52,28 @@ local function screenOfCell(cell)
   return cam:WorldToScreenPoint({x = (cell.x + 0.5) * CELL, y = (cell.y + 0.5) * CELL, z = 100})
 end
 
+-- Flat pictures look the way they go: mirrored while walking west.
+local facing = {}
+local function face(walker)
+  local object = walker.transform
+  local body = object:Find("Body")
+  if body == nil then return end
+  local state = facing[walker] or {x = object.position.x}
+  local x = object.position.x
+  if math.abs(x - state.x) > 0.001 then
+    local s = body.localScale
+    local wanted = x < state.x and -1 or 1
+    if s.x ~= wanted then body.localScale = {x = wanted, y = s.y, z = s.z} end
+  end
+  state.x = x
+  facing[walker] = state
+end
+
+function world.update()
+  if hero ~= nil then face(hero) end
+  if pet ~= nil then face(pet) end
+end
+
 function world.hero() return hero end
 function world.pet() return pet end
 function world.camera() return camera end
