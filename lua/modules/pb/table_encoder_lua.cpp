@@ -27,7 +27,7 @@ class TableEncoder {
 
   std::string_view Bytes() const { return _writer.View(); }
 
-  void Message(const MessageType& type, int table, int depth) {
+  [[gnu::noinline]] void Message(const MessageType& type, int table, int depth) {
     if (depth > MAX_NESTING) Fail("nesting deeper than %d levels (does a table contain itself?)", MAX_NESTING);
     // Each field's value stays on the stack until the message is done (one
     // settop instead of a pop per field).
@@ -143,7 +143,7 @@ class TableEncoder {
   }
 
   // Writes one tagged value; with skipDefault a zero/false/"" value is left out.
-  void Value(const FieldInfo& f, int value, int luaType, int depth, bool skipDefault) {
+  [[gnu::always_inline]] void Value(const FieldInfo& f, int value, int luaType, int depth, bool skipDefault) {
     switch (f.type) {
       case FieldType::String:
       case FieldType::Bytes: {
@@ -168,8 +168,7 @@ class TableEncoder {
       default: {
         const std::uint64_t bits = ScalarBits(f, value, luaType);
         if (bits == 0 && skipDefault) return;
-        _writer.WriteTag(f.number, f.wireType);
-        WriteRaw(f.wireType, bits);
+        _writer.WriteTagged(f.number, f.wireType, bits);
         return;
       }
     }

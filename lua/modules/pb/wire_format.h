@@ -159,28 +159,25 @@ class WireWriter {
       ++_pos;
       return;
     }
-    char* p = Space(10);
-    while (v >= 0x80) {
-      *p++ = static_cast<char>((v & 0x7F) | 0x80);
-      v >>= 7;
-    }
-    *p++ = static_cast<char>(v);
-    _pos = p;
+    _pos = PutVarint(Space(10), v);
   }
 
   void WriteTag(std::uint32_t number, std::uint32_t wireType) { WriteVarint((std::uint64_t{number} << 3) | wireType); }
 
-  void WriteFixed32(std::uint32_t v) {
-    char* p = Space(4);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
-    _pos += 4;
+  // A tag and a scalar value of that tag's wire type (varint, fixed64 or
+  // fixed32 bits) behind a single room check.
+  void WriteTagged(std::uint32_t number, std::uint32_t wireType, std::uint64_t bits) {
+    char* p = PutVarint(Space(16), (std::uint64_t{number} << 3) | wireType);
+    switch (wireType) {
+      case WIRE_VARINT: p = PutVarint(p, bits); break;
+      case WIRE_FIXED64: p = PutFixed(p, bits, 8); break;
+      default: p = PutFixed(p, bits, 4); break;
+    }
+    _pos = p;
   }
 
-  void WriteFixed64(std::uint64_t v) {
-    char* p = Space(8);
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(v >> (8 * i));
-    _pos += 8;
-  }
+  void WriteFixed32(std::uint32_t v) { _pos = PutFixed(Space(4), v, 4); }
+  void WriteFixed64(std::uint64_t v) { _pos = PutFixed(Space(8), v, 8); }
 
   void WriteBytes(const char* data, std::size_t size) {
     WriteVarint(size);
@@ -215,6 +212,20 @@ class WireWriter {
   }
 
  private:
+  static char* PutVarint(char* p, std::uint64_t v) {
+    while (v >= 0x80) {
+      *p++ = static_cast<char>((v & 0x7F) | 0x80);
+      v >>= 7;
+    }
+    *p++ = static_cast<char>(v);
+    return p;
+  }
+
+  static char* PutFixed(char* p, std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) p[i] = static_cast<char>(v >> (8 * i));
+    return p + bytes;
+  }
+
   // Room for n more bytes; returns where they go.
   char* Space(std::size_t n) {
     if (static_cast<std::size_t>(_end - _pos) < n) [[unlikely]] Grow(n);
