@@ -24,6 +24,18 @@ std::mutex& CurrentMutex() {
   return mutex;
 }
 
+// How long a thread expecting an answer soon spins before it sleeps.
+constexpr auto kSpin = std::chrono::microseconds(200);
+
+// The most a body's announced length reserves before its bytes arrive.
+constexpr size_t kReserveLimit = size_t(16) << 20;
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -70,7 +82,6 @@ struct WebTransport::Transfer {
   EasyHandle easy;
   HeaderList headers;
   HeaderList resolve;
-  std::vector<uint8_t> upload;  // the POST body, alive for the whole transfer
   char errorBuffer[CURL_ERROR_SIZE] = {};
   WebRequest::Result result;
   std::string statusLine;
@@ -86,6 +97,13 @@ struct WebTransport::Transfer {
     if (t->result.body.size() + n > t->maxBytes) {
       t->tooLarge = true;
       return 0;  // makes libcurl fail the transfer
+    }
+    if (t->result.body.empty()) {
+      // One allocation for a body of announced length; an announced length
+      // is only a claim, so a large one is not taken up front.
+      curl_off_t length = -1;
+      curl_easy_getinfo(t->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+      if (length > 0) t->result.body.reserve(std::min({static_cast<size_t>(length), t->maxBytes, kReserveLimit}));
     }
     t->result.body.insert(t->result.body.end(), data, data + n);
     return n;
@@ -114,7 +132,7 @@ struct WebTransport::Transfer {
     float down = dlTotal > 0 ? static_cast<float>(std::min(0.999, double(dlNow) / double(dlTotal))) : 0.0f;
     float up = ulTotal > 0 ? static_cast<float>(std::min(1.0, double(ulNow) / double(ulTotal))) : 0.0f;
     t->request->SetTransferProgress(down, up, static_cast<uint64_t>(std::max<curl_off_t>(dlNow, 0)));
-    t->transport->Bump();
+    ++t->transport->events_;
     return 0;
   }
 
@@ -167,7 +185,11 @@ T WebTransport::Read(T WebTransport::*field) {
 }
 
 size_t WebTransport::InFlight() { return Read(&WebTransport::inFlight_); }
-uint64_t WebTransport::ActivityCount() { return Read(&WebTransport::activity_); }
+uint64_t WebTransport::ActivityCount() {
+  std::lock_guard lock(CurrentMutex());
+  WebTransport* t = Current().get();
+  return t ? t->activity_.load(std::memory_order_acquire) : 0;
+}
 
 bool WebTransport::WaitForActivity(uint64_t seen, std::chrono::milliseconds timeout) {
   std::unique_lock outer(CurrentMutex());
@@ -176,8 +198,15 @@ bool WebTransport::WaitForActivity(uint64_t seen, std::chrono::milliseconds time
   // The transport cannot go away while this waits: only the main thread
   // destroys it, and the main thread is the one waiting here.
   outer.unlock();
+  // The answer usually comes within microseconds of the main thread asking;
+  // a short spin spares it the wake-up of a sleeping thread.
+  auto spinUntil = std::chrono::steady_clock::now() + std::min<std::chrono::steady_clock::duration>(kSpin, timeout);
+  while (std::chrono::steady_clock::now() < spinUntil) {
+    if (t->activity_.load(std::memory_order_acquire) != seen) return true;
+    CpuRelax();
+  }
   std::unique_lock lock(t->mutex_);
-  return t->activityChanged_.wait_for(lock, timeout, [&] { return t->activity_ != seen; });
+  return t->activityChanged_.wait_for(lock, timeout, [&] { return t->activity_.load(std::memory_order_relaxed) != seen; });
 }
 
 WebTransport::WebTransport(MainThreadQueue& mainThread) : mainThread_(mainThread) {
@@ -192,13 +221,10 @@ WebTransport::~WebTransport() {
   thread_.join();
 }
 
-void WebTransport::Bump() {
-  {
-    std::lock_guard lock(mutex_);
-    ++activity_;
-  }
-  activityChanged_.notify_all();
-}
+struct WebTransport::Ended {
+  std::shared_ptr<WebRequest> request;
+  WebRequest::Result result;
+};
 
 uint64_t WebTransport::Start(std::shared_ptr<WebRequest> request) {
   auto t = std::make_unique<Transfer>();
@@ -224,10 +250,11 @@ uint64_t WebTransport::Start(std::shared_ptr<WebRequest> request) {
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers.get());
   if (t->resolve) curl_easy_setopt(e, CURLOPT_RESOLVE, t->resolve.get());
   if (request->method_ == "POST") {
-    t->upload = request->body_;
+    // libcurl reads the request's own body: it cannot change once sent, and
+    // the transfer holds the request until libcurl has let go of it.
     curl_easy_setopt(e, CURLOPT_POST, 1L);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->upload.data());
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->upload.size()));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, request->body_.data());
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request->body_.size()));
   }
   if (o.lowSpeedLimit > 0 && o.lowSpeedSeconds > 0) {
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, o.lowSpeedLimit);
@@ -257,6 +284,7 @@ uint64_t WebTransport::Start(std::shared_ptr<WebRequest> request) {
     id = t->id = nextId_++;
     ++inFlight_;
     toStart_.push_back(std::move(t));
+    commands_.store(true, std::memory_order_relaxed);
   }
   curl_multi_wakeup(multi_->handle);
   return id;
@@ -266,6 +294,7 @@ void WebTransport::Cancel(uint64_t id) {
   {
     std::lock_guard lock(mutex_);
     toCancel_.push_back(id);
+    commands_.store(true, std::memory_order_relaxed);
   }
   curl_multi_wakeup(multi_->handle);
 }
@@ -273,39 +302,37 @@ void WebTransport::Cancel(uint64_t id) {
 void WebTransport::Run(std::stop_token stop) {
   CURLM* multi = multi_->handle;
   std::unordered_map<uint64_t, std::unique_ptr<Transfer>> running;
-  auto drop = [&](uint64_t id) {
-    auto it = running.find(id);
-    if (it == running.end()) return;
-    curl_multi_remove_handle(multi, it->second->easy.get());
-    running.erase(it);
-    std::lock_guard lock(mutex_);
-    --inFlight_;
+  std::vector<Ended> ended;
+  auto finish = [&](Transfer& t) {
+    ended.push_back(Ended{std::move(t.request), std::move(t.result)});
   };
 
   while (!stop.stop_requested()) {
     std::vector<std::unique_ptr<Transfer>> starting;
     std::vector<uint64_t> cancelling;
+    size_t dropped = 0;
     {
       std::lock_guard lock(mutex_);
       starting.swap(toStart_);
       cancelling.swap(toCancel_);
+      commands_.store(false, std::memory_order_relaxed);
     }
     for (auto& t : starting) {
       CURLMcode added = curl_multi_add_handle(multi, t->easy.get());
       if (added != CURLM_OK) {
         t->result.error = curl_multi_strerror(added);
-        std::shared_ptr<WebRequest> request = t->request;
-        mainThread_.Post([request, result = std::move(t->result)]() mutable { request->Finish(std::move(result)); });
-        {
-          std::lock_guard lock(mutex_);
-          --inFlight_;
-        }
-        Bump();
+        finish(*t);
         continue;
       }
       running.emplace(t->id, std::move(t));
     }
-    for (uint64_t id : cancelling) drop(id);
+    for (uint64_t id : cancelling) {
+      auto it = running.find(id);
+      if (it == running.end()) continue;
+      curl_multi_remove_handle(multi, it->second->easy.get());
+      running.erase(it);
+      ++dropped;
+    }
 
     int stillRunning = 0;
     curl_multi_perform(multi, &stillRunning);
@@ -315,14 +342,49 @@ void WebTransport::Run(std::stop_token stop) {
       Transfer* t = nullptr;
       curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
       t->Complete(msg->data.result);
-      std::shared_ptr<WebRequest> request = t->request;
-      mainThread_.Post([request, result = std::move(t->result)]() mutable { request->Finish(std::move(result)); });
-      drop(t->id);
-      Bump();
+      curl_multi_remove_handle(multi, msg->easy_handle);
+      finish(*t);
+      running.erase(t->id);
     }
+    bool handedOver = !ended.empty();
+    Publish(ended, dropped);
+    // Requests that arrived meanwhile start now rather than after a poll.
+    // After handing results over, new requests usually follow within
+    // microseconds: wait for them (or socket data) briefly before sleeping.
+    if (handedOver) {
+      auto spinUntil = std::chrono::steady_clock::now() + kSpin;
+      int ready = 0;
+      while (!commands_.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < spinUntil) {
+        curl_multi_poll(multi, nullptr, 0, 0, &ready);
+        if (ready > 0) break;
+        CpuRelax();
+      }
+    }
+    if (commands_.load(std::memory_order_relaxed)) continue;
     curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
   }
   for (auto& [id, t] : running) curl_multi_remove_handle(multi, t->easy.get());
+}
+
+// Hands this pass's ended transfers to the main thread in one post, then
+// counts them, the cancelled ones and the pass's progress as activity in
+// one step, so a main thread woken by the count finds the results queued.
+void WebTransport::Publish(std::vector<Ended>& ended, size_t dropped) {
+  size_t finished = ended.size();
+  if (finished > 0) {
+    mainThread_.Post([batch = std::move(ended)]() mutable {
+      for (Ended& e : batch) e.request->Finish(std::move(e.result));
+    });
+    ended.clear();
+  }
+  if (finished == 0 && dropped == 0 && events_ == 0) return;
+  {
+    std::lock_guard lock(mutex_);
+    inFlight_ -= finished + dropped;
+    activity_.fetch_add(events_ + finished + dropped, std::memory_order_release);
+  }
+  events_ = 0;
+  activityChanged_.notify_all();
 }
 
 }  // namespace tessera::engine

@@ -5,13 +5,16 @@
 // The transport of an engine starts with its first request and is shut down
 // (transfers dropped, thread joined) when that engine is destroyed. Ended
 // transfers are posted to the engine's main-thread queue, which the engine
-// drains at the start of each frame; the transport itself never touches a
-// request's results.
+// drains at the start of each frame, one post for all transfers that ended
+// in the same pass; the transport itself never touches a request's results.
+// New requests are taken up at once, also by a transport thread that has
+// just handed results over and waits a moment for the requests that follow.
 //
 // Threads: Start, Cancel, SetCaFile and WaitForActivity are called on the
 // main thread (the one that destroys the engine); InFlight and
 // ActivityCount on any thread.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -39,7 +42,9 @@ class WebTransport {
   // sleeping; see StepUntil in step_until.h.
   static uint64_t ActivityCount();
   // Blocks until ActivityCount() differs from `seen` or `timeout` passes;
-  // true when it changed.
+  // true when it changed. It spins for a fraction of a millisecond before
+  // it sleeps: on loopback the answer usually comes sooner than a sleeping
+  // thread would wake.
   static bool WaitForActivity(uint64_t seen, std::chrono::milliseconds timeout);
 
   explicit WebTransport(MainThreadQueue& mainThread);
@@ -60,8 +65,9 @@ class WebTransport {
  private:
   struct Transfer;
   struct Multi;
+  struct Ended;
   void Run(std::stop_token stop);
-  void Bump();  // one more activity
+  void Publish(std::vector<Ended>& ended, size_t dropped);
   // A field of the current transport, read under its lock (zero without one).
   template <class T>
   static T Read(T WebTransport::*field);
@@ -72,11 +78,13 @@ class WebTransport {
 
   std::mutex mutex_;  // guards the command lists and the activity count
   std::condition_variable activityChanged_;
-  uint64_t activity_ = 0;
+  std::atomic<uint64_t> activity_{0};  // changed under mutex_, read without it
   size_t inFlight_ = 0;
   uint64_t nextId_ = 1;
   std::vector<std::unique_ptr<Transfer>> toStart_;
   std::vector<uint64_t> toCancel_;
+  std::atomic<bool> commands_{false};  // toStart_ or toCancel_ not empty
+  uint64_t events_ = 0;                // transport thread: progress seen this pass
 
   std::jthread thread_;  // last: stops before the members above go away
 };
