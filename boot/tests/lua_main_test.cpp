@@ -202,10 +202,11 @@ TEST_F(LuaMainTest, UtilsReportsHandlesAndVersions) {
     print(#Utils.NewGuid(), Utils.NewGuid() ~= Utils.NewGuid())
     local ok, err = pcall(Utils.SetLogLevel)
     print(err)
+    print(Utils.New().GetAppVersion == Utils.GetAppVersion)
     return {})");
   StartHost();
   EXPECT_EQ(Printed(), (std::vector<std::string>{"1    0    0", "36    true",
-                                                 "invalid arguments to method: Utils.SetLogLevel"}));
+                                                 "invalid arguments to method: Utils.SetLogLevel", "true"}));
 }
 
 }  // namespace

@@ -134,7 +134,20 @@ int DumpLuaDataFile(lua_State* L) {
   return 0;
 }
 
+// The class-bound helper's constructor: an object whose members are the
+// table's own functions (called with a dot, as the static ones are).
+int New(lua_State* L) {
+  if (!HasArgs(L, 0)) return ArgError(L, "New");
+  lua_newtable(L);
+  lua_newtable(L);
+  lua_getglobal(L, "Utils");
+  lua_setfield(L, -2, "__index");
+  lua_setmetatable(L, -2);
+  return 1;
+}
+
 constexpr luaL_Reg kUtils[] = {
+    {"New", New},
     {"LoadProto", LoadProto},
     {"DumpLuaDataFile", DumpLuaDataFile},
     {"SetLogLevel", SetLogLevel},
