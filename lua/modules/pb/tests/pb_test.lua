@@ -191,6 +191,20 @@ function T.repeated()
     } })
   local empty = { ints = {}, sints = {}, doubles = {}, unpacked_ints = {}, names = {}, points = {}, colors = {}, fixeds = {}, flags = {} }
   check({ type = "pbtest.Repeated", name = "empty", text = "", value = {}, decoded = empty })
+  -- Arrays longer than the encoder fetches at once (packed, unpacked, strings, messages).
+  local long, text = { ints = {}, sints = {}, doubles = {}, unpacked_ints = {}, names = {}, points = {}, colors = {},
+    fixeds = {}, flags = {} }, {}
+  for i = 1, 40 do
+    long.ints[i] = i % 2 == 0 and i * 1000 or -i
+    text[#text + 1] = "ints: " .. long.ints[i]
+  end
+  for i = 1, 33 do
+    long.unpacked_ints[i] = i
+    long.names[i] = "n" .. i
+    long.points[i] = { x = i, y = 0 }
+    text[#text + 1] = "unpacked_ints: " .. i .. ' names: "n' .. i .. '" points { x: ' .. i .. " }"
+  end
+  check({ type = "pbtest.Repeated", name = "long arrays", text = table.concat(text, " "), value = long })
   -- Either encoding is read for any repeated scalar, and both may mix.
   local unpacked_ints = bytes(8, 1, 8, 2)            -- ints (packed in the schema) sent unpacked
   local packed_unpacked = bytes(34, 2, 7, 8)         -- unpacked_ints sent packed
@@ -322,6 +336,10 @@ function T.encode_errors()
     { "pbtest.Scalars", { color = true }, 'field "color": enum value name or number expected, got boolean' },
     { "pbtest.Repeated", { ints = 5 }, 'field "ints": table (array) expected, got number' },
     { "pbtest.Repeated", { ints = { 1, "x" } }, 'field "ints[2]": int32 expected, got string' },
+    { "pbtest.Repeated", { ints = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, true } },
+      'field "ints[18]": int32 expected, got boolean' },
+    { "pbtest.Repeated", { names = { "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", 18 } },
+      'field "names[18]": string expected, got number' },
     { "pbtest.Maps", { scores = { a = "x" } }, 'field "scores["a"]": int32 expected, got string' },
     { "pbtest.Maps", { names = { x = "y" } }, 'field "names["x"]": int64 expected, got string' },
     { "pbtest.Maps", { points = { [3] = { x = {} } } }, 'field "points[3].x": int32 expected, got table' },
