@@ -1,5 +1,10 @@
 #include "update/res_config.h"
 
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <memory>
+
 #include "boot/logging/game_debug.h"
 #include "io/deflate_codec.h"
 #include "update/binary_reader.h"
@@ -50,17 +55,56 @@ ResConfig Parse(BinaryReader& in) {
   return config;
 }
 
+// The inflated file form. It lives only while the entries are copied out of
+// it, in a buffer that is not cleared first: the decompressor writes every
+// byte it reports, and the pages of the size guess it leaves unused are
+// never touched.
+class InflatedBytes {
+ public:
+  std::span<const uint8_t> bytes() const { return {data_.get(), size_}; }
+
+  static InflatedBytes Inflate(std::span<const uint8_t> stream) {
+    struct Free {
+      void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    thread_local std::unique_ptr<libdeflate_decompressor, Free> decompressor(libdeflate_alloc_decompressor());
+    if (!decompressor) throw std::bad_alloc();
+    constexpr size_t limit = DEFAULT_MAX_INFLATED_SIZE;
+    size_t capacity = std::min(std::max<size_t>(stream.size() * 4, 4096), limit);
+    for (;;) {
+      InflatedBytes out;
+      out.data_ = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+      size_t inUsed = 0;
+      libdeflate_result r = libdeflate_zlib_decompress_ex(decompressor.get(), stream.data(), stream.size(),
+                                                          out.data_.get(), capacity, &inUsed, &out.size_);
+      if (r == LIBDEFLATE_SUCCESS) return out;
+      if (r != LIBDEFLATE_INSUFFICIENT_SPACE) {
+        throw CompressionError("Uncompress error: the data is not a complete zlib stream (damaged or truncated)");
+      }
+      if (capacity >= limit) {
+        throw CompressionError("Uncompress error: the zlib stream inflates to more than " + std::to_string(limit) +
+                               " bytes");
+      }
+      capacity = capacity > limit / 2 ? limit : capacity * 2;
+    }
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> data_;
+  size_t size_ = 0;
+};
+
 }  // namespace
 
 ReadResult<ResConfig> ResConfig::ReadFile(std::span<const uint8_t> bytes, bool isComporess) {
-  std::vector<uint8_t> inflated;
+  InflatedBytes inflated;
   if (isComporess) {
     try {
-      inflated = InflateStream(StreamFormat::Zlib, bytes);
+      inflated = InflatedBytes::Inflate(bytes);
     } catch (const CompressionError& e) {
       return ReadError{std::string("resConfig: not a zlib stream: ") + e.what()};
     }
-    bytes = inflated;
+    bytes = inflated.bytes();
   }
   try {
     BinaryReader in(bytes);

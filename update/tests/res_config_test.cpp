@@ -116,6 +116,20 @@ TEST(ResConfig, CompressedFileIsOneZlibStreamAtLevel9) {
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read.value(), SampleConfig());
   EXPECT_FALSE(ResConfig::ReadFile(stored, false));  // compressed bytes are no raw file
+
+  // A stream that inflates to many times its size (well past the reader's
+  // first guess) reads back whole; bytes after the stream are ignored.
+  ResConfig repetitive;
+  for (int i = 0; i < 200; ++i) {
+    repetitive.Manifest.Add({.bundleName = "res/" + std::to_string(i), .Hash = std::string(300, 'h'),
+                             .Dependencies = {std::string(200, 'd'), std::string(200, 'd')}});
+  }
+  auto packed = DeflateStream(StreamFormat::Zlib, repetitive.SerializeToMemoryStream());
+  ASSERT_GT(repetitive.SerializeToMemoryStream().size(), packed.size() * 16);
+  packed.push_back(0);
+  auto big = ResConfig::ReadFile(packed, true);
+  ASSERT_TRUE(big) << big.error();
+  EXPECT_EQ(big.value(), repetitive);
 }
 
 TEST(ResConfig, MalformedFilesAreErrorsNotCrashes) {
