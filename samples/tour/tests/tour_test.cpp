@@ -102,6 +102,9 @@ TEST_F(TourTest, EveryStepOfTheTourShowsInTheTranscript) {
   BuildSample();
   auto result = Play();
   ASSERT_EQ(result.status, 0) << result.output;
+  // The sample CDN is signed and the package carries its public key.
+  EXPECT_NE(result.output.find("Signature checked: "), std::string::npos);
+  EXPECT_EQ(result.output.find("The update is unsigned"), std::string::npos);
   const auto transcript = Transcript(result.output);
   // Each expected line is the start of a transcript line, found in this order.
   const std::vector<std::string> expected = {
