@@ -4,7 +4,9 @@
 #include <cstring>
 #include <numeric>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #elif defined(__ARM_NEON)
 #include <arm_neon.h>
@@ -14,18 +16,20 @@ namespace tessera {
 namespace {
 
 // The XOR pattern of one step value repeats every lcm(step, 8) bytes; the
-// table stretches it to lcm(step, 16) so each block is a whole number of
-// 16-byte vectors.
-constexpr std::size_t kMaxBlock = 144;  // lcm(9, 16)
-// Each table holds its block and then the first 64 bytes again, so a
-// 64-byte step may start anywhere inside the block.
-constexpr std::size_t kTableSize = kMaxBlock + 64;
+// table stretches it to a multiple of lcm(step, 32) of at least 128 bytes,
+// so each block is a whole number of 32-byte vectors and a 128-byte step
+// wraps the pattern offset at most once.
+constexpr std::size_t kMaxBlock = 288;  // lcm(9, 32)
+constexpr std::size_t kWideStep = 128;
+// Each table holds its block and then the first 128 bytes again, so a
+// 128-byte step may start anywhere inside the block.
+constexpr std::size_t kTableSize = kMaxBlock + kWideStep;
 
 struct PatternCache {
   std::uint64_t key;
   bool built[11];
-  std::uint8_t block[11];  // block length per step
-  alignas(16) std::uint8_t pattern[11][kTableSize];
+  std::uint16_t block[11];  // block length per step
+  alignas(32) std::uint8_t pattern[11][kTableSize];
 };
 
 // Zero-initialised: no pattern built, which is right for any key.
@@ -42,7 +46,8 @@ const std::uint8_t* Pattern(std::uint64_t key, std::size_t step, std::size_t& bl
     for (bool& b : cache.built) b = false;
   }
   if (!cache.built[step]) {
-    std::size_t block = std::lcm(step, std::size_t{16});
+    std::size_t block = std::lcm(step, std::size_t{32});
+    while (block < kWideStep) block *= 2;
     std::uint8_t* out = cache.pattern[step];
     std::size_t s = 0;
     for (std::size_t c = 0; c < block; ++c) {
@@ -50,7 +55,7 @@ const std::uint8_t* Pattern(std::uint64_t key, std::size_t step, std::size_t& bl
       if (++s == step) s = 0;
     }
     for (std::size_t c = block; c < kTableSize; ++c) out[c] = out[c - block];
-    cache.block[step] = static_cast<std::uint8_t>(block);
+    cache.block[step] = static_cast<std::uint16_t>(block);
     cache.built[step] = true;
   }
   blockLength = cache.block[step];
@@ -95,6 +100,84 @@ inline void Xor64(std::uint8_t* to, const std::uint8_t* from, const std::uint8_t
 #endif
 }
 
+// to[0..7] = from[0..7] ^ pattern[0..7], as one 64-bit word.
+inline void Xor8(std::uint8_t* to, const std::uint8_t* from, const std::uint8_t* pattern) {
+  std::uint64_t a, k;
+  std::memcpy(&a, from, 8);
+  std::memcpy(&k, pattern, 8);
+  a ^= k;
+  std::memcpy(to, &a, 8);
+}
+
+// The end of a run shorter than 16 bytes: whole words, then bytes.
+inline void XorTail(std::uint8_t* to, const std::uint8_t* from, std::size_t count, const std::uint8_t* pattern) {
+  std::size_t c = 0;
+  for (; c + 8 <= count; c += 8) Xor8(to + c, from + c, pattern + c);
+  for (; c < count; ++c) to[c] = from[c] ^ pattern[c];
+}
+
+// XORs `count` bytes with the pattern from offset p of its block (p < block);
+// the offset wraps every block, and the table runs 128 bytes past it.
+void XorRun(std::uint8_t* to, const std::uint8_t* from, std::size_t count, const std::uint8_t* pattern,
+            std::size_t block, std::size_t p) {
+  std::size_t c = 0;
+  for (; c + 64 <= count; c += 64) {
+    Xor64(to + c, from + c, pattern + p);
+    p += 64;
+    if (p >= block) p -= block;
+  }
+  for (; c + 16 <= count; c += 16) {
+    Xor16(to + c, from + c, pattern + p);
+    p += 16;
+    if (p >= block) p -= block;
+  }
+  XorTail(to + c, from + c, count - c, pattern + p);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TESSERA_SCRAMBLER_AVX2 1
+// The same with 32-byte vectors, 128 bytes a step, for processors that have
+// them (chosen at run time: the build targets plain x86-64).
+__attribute__((target("avx2"))) void XorRunAvx2(std::uint8_t* to, const std::uint8_t* from, std::size_t count,
+                                                const std::uint8_t* pattern, std::size_t block, std::size_t p) {
+  std::size_t c = 0;
+  for (; c + 128 <= count; c += 128) {
+    const auto* in = reinterpret_cast<const __m256i*>(from + c);
+    const auto* key = reinterpret_cast<const __m256i*>(pattern + p);
+    auto* out = reinterpret_cast<__m256i*>(to + c);
+    const __m256i a = _mm256_loadu_si256(in), b = _mm256_loadu_si256(in + 1);
+    const __m256i d = _mm256_loadu_si256(in + 2), e = _mm256_loadu_si256(in + 3);
+    _mm256_storeu_si256(out, _mm256_xor_si256(a, _mm256_loadu_si256(key)));
+    _mm256_storeu_si256(out + 1, _mm256_xor_si256(b, _mm256_loadu_si256(key + 1)));
+    _mm256_storeu_si256(out + 2, _mm256_xor_si256(d, _mm256_loadu_si256(key + 2)));
+    _mm256_storeu_si256(out + 3, _mm256_xor_si256(e, _mm256_loadu_si256(key + 3)));
+    p += 128;
+    if (p >= block) p -= block;
+  }
+  for (; c + 32 <= count; c += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + c));
+    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pattern + p));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + c), _mm256_xor_si256(a, k));
+    p += 32;
+    if (p >= block) p -= block;
+  }
+  if (c + 16 <= count) {
+    Xor16(to + c, from + c, pattern + p);
+    c += 16;
+    p += 16;
+  }
+  XorTail(to + c, from + c, count - c, pattern + p);
+}
+
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
 }  // namespace
 
 void CopyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
@@ -103,8 +186,10 @@ void CopyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
   if (i < n) std::memcpy(to + i, from + i, n - i);
 }
 
-void ScrambleCopyPart(std::uint8_t* to, const std::uint8_t* from, std::size_t n, std::size_t offset, std::size_t count,
-                      std::uint64_t key, std::uint8_t maskByte) {
+namespace {
+
+void ScrambleCopyPartWith(bool wide, std::uint8_t* to, const std::uint8_t* from, std::size_t n, std::size_t offset,
+                          std::size_t count, std::uint64_t key, std::uint8_t maskByte) {
   const std::size_t step = n % 10 + 1;
   if (step == 1) {  // also covers n == 0
     if (to != from) CopyBytes(to, from, count);
@@ -113,24 +198,33 @@ void ScrambleCopyPart(std::uint8_t* to, const std::uint8_t* from, std::size_t n,
   const std::size_t mark = (n & 1) ? n % 20 : n / 7;
   std::size_t block = 0;
   const std::uint8_t* pattern = Pattern(key, step, block);
-  // 64 bytes a step, then 16, then single bytes; the pattern offset wraps
-  // every block (the table runs 64 bytes past it).
-  std::size_t c = 0, p = offset % block;
-  for (; c + 64 <= count; c += 64) {
-    Xor64(to + c, from + c, pattern + p);
-    p += 64;
-    while (p >= block) p -= block;
+  const std::size_t p = offset % block;
+#if defined(TESSERA_SCRAMBLER_AVX2)
+  if (wide && count >= 32 && HasAvx2()) {
+    XorRunAvx2(to, from, count, pattern, block, p);
+  } else {
+    XorRun(to, from, count, pattern, block, p);
   }
-  for (; c + 16 <= count; c += 16) {
-    Xor16(to + c, from + c, pattern + p);
-    p += 16;
-    if (p >= block) p -= block;
-  }
-  for (; c < count; ++c, ++p) to[c] = from[c] ^ pattern[p];
+#else
+  (void)wide;
+  XorRun(to, from, count, pattern, block, p);
+#endif
   // The pattern put the key byte at the mark; swap it for the mask byte.
   if (mark >= offset && mark < offset + count && mark < n && mark % step != 0) {
     to[mark - offset] ^= static_cast<std::uint8_t>(KeyByte(key, mark) ^ maskByte);
   }
+}
+
+}  // namespace
+
+void ScrambleCopyPart(std::uint8_t* to, const std::uint8_t* from, std::size_t n, std::size_t offset, std::size_t count,
+                      std::uint64_t key, std::uint8_t maskByte) {
+  ScrambleCopyPartWith(true, to, from, n, offset, count, key, maskByte);
+}
+
+void ScrambleCopyPartNarrow(std::uint8_t* to, const std::uint8_t* from, std::size_t n, std::size_t offset,
+                            std::size_t count, std::uint64_t key, std::uint8_t maskByte) {
+  ScrambleCopyPartWith(false, to, from, n, offset, count, key, maskByte);
 }
 
 void ScrambleCopy(std::uint8_t* to, const std::uint8_t* from, std::size_t n, std::uint64_t key, std::uint8_t maskByte) {

@@ -10,7 +10,8 @@
 // of 10 crosses the wire as it is.
 //
 // Thread-safe: it keeps a small per-thread table of XOR patterns for the last
-// key it was given, so a steady key costs one pass of wide XORs per payload.
+// key it was given, so a steady key costs one pass of wide XORs per payload
+// (32-byte vectors where the processor has them, else 16-byte ones).
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,10 @@ void ScrambleCopy(std::uint8_t* to, const std::uint8_t* from, std::size_t n, std
 // from pieces.
 void ScrambleCopyPart(std::uint8_t* to, const std::uint8_t* from, std::size_t n, std::size_t offset, std::size_t count,
                       std::uint64_t key, std::uint8_t maskByte);
+// ScrambleCopyPart without the 32-byte vectors it picks at run time on
+// processors that have them, so tests can check both ways.
+void ScrambleCopyPartNarrow(std::uint8_t* to, const std::uint8_t* from, std::size_t n, std::size_t offset,
+                            std::size_t count, std::uint64_t key, std::uint8_t maskByte);
 // A plain copy in 64-byte steps. The C library's copy of a few KiB between
 // differently aligned places is several times slower on some processors
 // than copying whole cache lines like this.

@@ -62,6 +62,9 @@ TEST(PacketScramblerTest, WideTransformMatchesReferenceAndIsItsOwnInverse) {
       ScramblePayload(fast, key, kMask);
       ScramblePayloadReference(reference, key, kMask);
       ASSERT_EQ(fast, reference) << "n=" << n << " key=" << key;
+      auto narrow = original;
+      ScrambleCopyPartNarrow(narrow.data(), original.data(), n, 0, n, key, kMask);
+      ASSERT_EQ(narrow, reference) << "narrow n=" << n << " key=" << key;
       ScramblePayload(fast, key, kMask);
       ASSERT_EQ(fast, original) << "n=" << n;
     }
