@@ -38,7 +38,9 @@ function tour.next()
   if step.begin then step.begin() end
 end
 
--- Steps give up after `timeout` seconds (default 10) of game time.
+-- Steps give up after `timeout` seconds (default 60) of game time: long
+-- enough for a busy machine's servers to answer a headless run whose frames
+-- go back to back; a step that is done moves on at once.
 function tour.update(dt)
   if finished then return end
   local step = steps[current]
@@ -52,7 +54,7 @@ function tour.update(dt)
     tour.next()
   elseif done then
     tour.next()
-  elseif elapsed > (step.timeout or 10) then
+  elseif elapsed > (step.timeout or 60) then
     tour.say("%s: gave up after %.1f s", step.name, elapsed)
     tour.next()
   end

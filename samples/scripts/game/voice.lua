@@ -59,7 +59,7 @@ end
 
 voice.step = {
   name = "voice",
-  timeout = 15,
+  timeout = 60,  -- recording, upload, download and playback over loopback
   begin = function()
     if AudioRecord == nil or QiniuCloud == nil then
       state = "unavailable"
