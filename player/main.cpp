@@ -25,6 +25,7 @@
 #include "boot/lua_host/lua_main.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
+#include "engine/web/web_transport.h"
 #include "platform/media/photo_reader_manager.h"
 #include "player/player_options.h"
 #include "player/window/screenshot.h"
@@ -162,8 +163,18 @@ int Run(const player::PlayerOptions& options) {
           last = now;
         }
         if (window) window->PumpEvents();
+        const uint64_t transportSeen = engine::WebTransport::ActivityCount();
         eng.Step(dt);
         if (eng.application().quitRequested()) break;
+        // Back-to-back frames must not run the engine-clock time-outs of a
+        // download out before its server answers: while a transfer is in
+        // flight and the frame left nothing to do, wait for its next bytes,
+        // at most one frame's time.
+        if (options.noWait && options.fps > 0 && engine::WebTransport::InFlight() > 0 &&
+            eng.mainThread().Pending() == 0) {
+          engine::WebTransport::WaitForActivity(
+              transportSeen, std::chrono::duration_cast<std::chrono::milliseconds>(frameLength));
+        }
       }
       if (launcher) status = LauncherStatus();
       if (window && !options.screenshot.empty() && !WriteScreenshot(*window, options.screenshot) && status == 0) {
