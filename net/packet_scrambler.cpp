@@ -39,25 +39,29 @@ std::uint8_t KeyByte(std::uint64_t key, std::size_t c) {
   return static_cast<std::uint8_t>(key >> (8 * (c & 7)));
 }
 
-const std::uint8_t* Pattern(std::uint64_t key, std::size_t step, std::size_t& blockLength) {
+// Fills the table of one step for the cache's key.
+[[gnu::noinline]] void BuildPattern(PatternCache& cache, std::size_t step) {
+  std::size_t block = std::lcm(step, std::size_t{32});
+  while (block < kWideStep) block *= 2;
+  std::uint8_t* out = cache.pattern[step];
+  std::size_t s = 0;
+  for (std::size_t c = 0; c < block; ++c) {
+    out[c] = s == 0 ? 0 : KeyByte(cache.key, c);
+    if (++s == step) s = 0;
+  }
+  for (std::size_t c = block; c < kTableSize; ++c) out[c] = out[c - block];
+  cache.block[step] = static_cast<std::uint16_t>(block);
+  cache.built[step] = true;
+}
+
+[[gnu::always_inline]] inline const std::uint8_t* Pattern(std::uint64_t key, std::size_t step,
+                                                          std::size_t& blockLength) {
   PatternCache& cache = tCache;
-  if (cache.key != key) {
+  if (cache.key != key) [[unlikely]] {
     cache.key = key;
     for (bool& b : cache.built) b = false;
   }
-  if (!cache.built[step]) {
-    std::size_t block = std::lcm(step, std::size_t{32});
-    while (block < kWideStep) block *= 2;
-    std::uint8_t* out = cache.pattern[step];
-    std::size_t s = 0;
-    for (std::size_t c = 0; c < block; ++c) {
-      out[c] = s == 0 ? 0 : KeyByte(key, c);
-      if (++s == step) s = 0;
-    }
-    for (std::size_t c = block; c < kTableSize; ++c) out[c] = out[c - block];
-    cache.block[step] = static_cast<std::uint16_t>(block);
-    cache.built[step] = true;
-  }
+  if (!cache.built[step]) [[unlikely]] BuildPattern(cache, step);
   blockLength = cache.block[step];
   return cache.pattern[step];
 }
@@ -169,13 +173,13 @@ __attribute__((target("avx2"))) void XorRunAvx2(std::uint8_t* to, const std::uin
   XorTail(to + c, from + c, count - c, pattern + p);
 }
 
-bool HasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
+// Read once at start-up. Until then (a scramble from another file's static
+// initialiser) it reads false and the 16-byte way is taken, which gives the
+// same bytes.
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 }  // namespace
@@ -188,7 +192,7 @@ void CopyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
 
 namespace {
 
-void ScrambleCopyPartWith(bool wide, std::uint8_t* to, const std::uint8_t* from, std::size_t n, std::size_t offset,
+[[gnu::always_inline]] inline void ScrambleCopyPartWith(bool wide, std::uint8_t* to, const std::uint8_t* from, std::size_t n, std::size_t offset,
                           std::size_t count, std::uint64_t key, std::uint8_t maskByte) {
   const std::size_t step = n % 10 + 1;
   if (step == 1) {  // also covers n == 0
@@ -198,9 +202,9 @@ void ScrambleCopyPartWith(bool wide, std::uint8_t* to, const std::uint8_t* from,
   const std::size_t mark = (n & 1) ? n % 20 : n / 7;
   std::size_t block = 0;
   const std::uint8_t* pattern = Pattern(key, step, block);
-  const std::size_t p = offset % block;
+  const std::size_t p = offset < block ? offset : offset % block;
 #if defined(TESSERA_SCRAMBLER_AVX2)
-  if (wide && count >= 32 && HasAvx2()) {
+  if (wide && count >= 32 && kHasAvx2) {
     XorRunAvx2(to, from, count, pattern, block, p);
   } else {
     XorRun(to, from, count, pattern, block, p);
@@ -210,7 +214,8 @@ void ScrambleCopyPartWith(bool wide, std::uint8_t* to, const std::uint8_t* from,
   XorRun(to, from, count, pattern, block, p);
 #endif
   // The pattern put the key byte at the mark; swap it for the mask byte.
-  if (mark >= offset && mark < offset + count && mark < n && mark % step != 0) {
+  if (mark >= offset && mark < offset + count && mark < n &&
+      static_cast<unsigned>(mark) % static_cast<unsigned>(step) != 0) {
     to[mark - offset] ^= static_cast<std::uint8_t>(KeyByte(key, mark) ^ maskByte);
   }
 }
@@ -228,11 +233,11 @@ void ScrambleCopyPartNarrow(std::uint8_t* to, const std::uint8_t* from, std::siz
 }
 
 void ScrambleCopy(std::uint8_t* to, const std::uint8_t* from, std::size_t n, std::uint64_t key, std::uint8_t maskByte) {
-  ScrambleCopyPart(to, from, n, 0, n, key, maskByte);
+  ScrambleCopyPartWith(true, to, from, n, 0, n, key, maskByte);
 }
 
 void ScramblePayload(std::span<std::uint8_t> payload, std::uint64_t key, std::uint8_t maskByte) {
-  ScrambleCopy(payload.data(), payload.data(), payload.size(), key, maskByte);
+  ScrambleCopyPartWith(true, payload.data(), payload.data(), payload.size(), 0, payload.size(), key, maskByte);
 }
 
 void ScramblePayloadReference(std::span<std::uint8_t> payload, std::uint64_t key, std::uint8_t maskByte) {

@@ -25,7 +25,7 @@ struct Pools {
   std::array<std::atomic<long>, 9> created{};
 };
 
-Pools& ThePools() {
+[[gnu::always_inline]] inline Pools& ThePools() {
   static Pools pools;
   return pools;
 }

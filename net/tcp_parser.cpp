@@ -25,16 +25,23 @@ struct CipherState {
   std::atomic<std::uint8_t> mask{0};
 };
 
-CipherState& Cipher() {
+[[gnu::always_inline]] inline CipherState& Cipher() {
   static CipherState state;
   return state;
 }
 
-// Copies bytes offset .. offset+count-1 of an n-byte payload, scrambling
-// them on the way when scrambling is on.
-void CopyPayload(std::uint8_t* to, const std::uint8_t* from, std::size_t n, std::size_t offset = 0,
-                 std::size_t count = SIZE_MAX) {
-  if (count == SIZE_MAX) count = n;
+// Copies an n-byte payload, scrambling it on the way when scrambling is on.
+[[gnu::always_inline]] inline void CopyPayload(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+  CipherState& cipher = Cipher();
+  if (cipher.encrypt.load(std::memory_order_relaxed)) {
+    ScrambleCopy(to, from, n, cipher.keyMap.load(std::memory_order_relaxed), cipher.mask.load(std::memory_order_relaxed));
+  } else {
+    CopyBytes(to, from, n);
+  }
+}
+
+// The same for bytes offset .. offset+count-1 of an n-byte payload.
+void CopyPayloadPart(std::uint8_t* to, const std::uint8_t* from, std::size_t n, std::size_t offset, std::size_t count) {
   CipherState& cipher = Cipher();
   if (cipher.encrypt.load(std::memory_order_relaxed)) {
     ScrambleCopyPart(to, from, n, offset, count, cipher.keyMap.load(std::memory_order_relaxed),
@@ -168,8 +175,8 @@ int TcpParser::CompleteBuffered(std::span<const std::uint8_t>& bytes, TcpBytes& 
   if (n == 0 || have >= n || bytes.size() < n - have) return 0;
   const std::size_t missing = n - have;
   data = TcpCacheBuffer::Get(static_cast<int>(n));
-  CopyPayload(data.data(), at + 2, n, 0, have);
-  CopyPayload(data.data() + have, bytes.data(), n, have, missing);
+  CopyPayloadPart(data.data(), at + 2, n, 0, have);
+  CopyPayloadPart(data.data() + have, bytes.data(), n, have, missing);
   _readPos = _length = 0;
   bytes = bytes.subspan(missing);
   return static_cast<int>(n);
