@@ -35,6 +35,7 @@ ResConfig Parse(BinaryReader& in) {
   config.isMiniRes = in.ReadBool("isMiniRes");
   size_t count = in.ReadCount("entry count", kMinEntryBytes);
   config.Manifest.reserve(count);
+  ResInfoDependencies::Pool dependencies;
   for (size_t i = 0; i < count; ++i) {
     ResInfo& info = config.Manifest.Prepare();
     info.bundleName = in.ReadStringView("bundleName");
@@ -48,8 +49,7 @@ ResConfig Parse(BinaryReader& in) {
     info.isPackageRes = in.ReadBool("isPackageRes");
     info.preload = in.ReadBool("preload");
     size_t deps = in.ReadCount("dependency count", kMinDependencyBytes);
-    info.Dependencies.reserve(deps);
-    for (size_t d = 0; d < deps; ++d) info.Dependencies.emplace_back(in.ReadStringView("dependency"));
+    info.Dependencies = dependencies.Take(deps, [&] { return in.ReadStringView("dependency"); });
     if (!config.Manifest.Commit()) in.Fail("bundleName", "repeated name");
   }
   return config;

@@ -33,4 +33,30 @@ int32_t ResInfo::bundleOffset(const internalResConfig* packageOffsets) const {
   return info ? info->byteOffset : 0;
 }
 
+ResInfoDependencies::ResInfoDependencies(const ResInfoDependencies& other) {
+  if (other.block_ && other.block_->shared) {
+    block_ = other.block_;
+    data_ = other.data_;
+    size_ = other.size_;
+  } else if (!other.empty()) {
+    Assign(other.begin(), other.end());
+  }
+}
+
+std::vector<ResText>& ResInfoDependencies::Own() {
+  if (!block_ || block_->shared) {
+    auto own = std::make_shared<Block>();
+    own->texts.assign(begin(), end());
+    block_ = std::move(own);
+  }
+  return block_->texts;
+}
+
+void ResInfoDependencies::Pool::NewBlock(size_t atLeast) {
+  constexpr size_t kNames = 4096;
+  block_ = std::make_shared<Block>();
+  block_->shared = true;
+  block_->texts.reserve(std::max(kNames, atLeast));
+}
+
 }  // namespace tessera

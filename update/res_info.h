@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "update/res_info_dependencies.h"
 #include "update/res_text.h"
 
 namespace tessera {
@@ -37,7 +38,7 @@ struct ResInfo {
   int64_t size = 0;  // bytes of the CDN file
   bool isPackageRes = false;
   bool preload = false;
-  std::vector<ResText> Dependencies;  // direct ones, in build order
+  ResInfoDependencies Dependencies;  // direct ones, in build order
 
   // "{dir}/{bundleName}_{CRC}" (the CRC in unsigned decimal).
   std::string GetABPath(std::string_view dir) const;

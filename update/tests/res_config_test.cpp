@@ -238,6 +238,38 @@ TEST(ResConfig, DeepAndExplosiveDependencyGraphsStayBounded) {
   EXPECT_EQ(ladder.GetAllDependencies("a38"), (std::vector<std::string>{"a40", "b40", "a39", "a40", "b40", "b39"}));
 }
 
+// Lists read from a file share storage among the configuration's entries;
+// copies must outlive the configuration and changes must stay private.
+TEST(ResConfig, DependencyListsReadFromAFileAreIndependentValues) {
+  ResConfig written;
+  for (int i = 0; i < 5000; ++i) {  // more names than one shared block holds
+    written.Manifest.Add(Entry(Numbered("r", i), 1, {Numbered("d", i), Numbered("e", i)}));
+  }
+  written.Manifest.Add(Entry("wide", 1, std::vector<std::string>(5000, "w")));  // longer than a block
+  auto read = ResConfig::ReadFile(written.SerializeToMemoryStream(), false);
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_EQ(read.value(), written);
+
+  ResInfo kept = *read->GetResInfo("r7");
+  ResInfoDependencies changed = read->GetResInfo("r8")->Dependencies;
+  changed.push_back(changed[0]);
+  ResInfoDependencies moved = std::move(kept.Dependencies);
+  EXPECT_TRUE(kept.Dependencies.empty());
+  kept.Dependencies = {"x"};
+  EXPECT_EQ(read->GetResInfo("r8")->Dependencies, (std::vector<ResText>{"d8", "e8"}));
+  EXPECT_EQ(read->GetResInfo("r7")->Dependencies, (std::vector<ResText>{"d7", "e7"}));
+  read = ReadError{"gone"};  // the configuration and its shared storage owner
+  EXPECT_EQ(changed, (std::vector<ResText>{"d8", "e8", "d8"}));
+  EXPECT_EQ(moved, (std::vector<ResText>{"d7", "e7"}));
+  EXPECT_EQ(kept.Dependencies, std::vector<ResText>{"x"});
+
+  ResInfoDependencies own = {"a"};
+  ResInfoDependencies copy = own;
+  copy.emplace_back("b");
+  EXPECT_EQ(own, std::vector<ResText>{"a"});
+  EXPECT_EQ(copy, (std::vector<ResText>{"a", "b"}));
+}
+
 class ResInfoPaths : public ::testing::Test {
  protected:
   ScratchFolder data;
