@@ -1,32 +1,64 @@
 #include "engine/jobs/worker_pool.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/log/engine_log.h"
 
 namespace tessera::engine {
+namespace {
+
+// How long an idle worker watches the queue before it sleeps: longer than
+// the main thread takes to turn one burst of results into the next burst
+// of jobs, short enough that an idle pool costs nothing noticeable.
+constexpr auto WATCH_TIME = std::chrono::microseconds(50);
+// Workers watching at once: enough to start a burst's first jobs at once
+// while the sleepers it needs wake, few enough not to crowd a small phone.
+constexpr std::size_t MAX_WATCHING = 2;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+  asm volatile("yield");
+#else
+  std::this_thread::yield();
+#endif
+}
+
+}  // namespace
 
 WorkerPool::WorkerPool(std::size_t threads) {
   if (threads == 0) threads = std::max(2u, std::thread::hardware_concurrency());
+  maxWatching_ = std::min(threads, MAX_WATCHING);
   threads_.reserve(threads);
   for (std::size_t i = 0; i < threads; ++i) {
-    threads_.emplace_back([this](std::stop_token stop) { Run(stop); });
+    threads_.emplace_back([this] { Run(); });
   }
 }
 
 WorkerPool::~WorkerPool() {
   WaitIdle();
-  for (auto& t : threads_) t.request_stop();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_.store(true, std::memory_order_release);
+  }
   wake_.notify_all();
   threads_.clear();
 }
 
 void WorkerPool::Submit(std::function<void()> job) {
+  bool wake;
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
+    queued_.store(jobs_.size(), std::memory_order_release);
+    // A watching worker takes the lock and looks at the queue before it
+    // sleeps, so while one watches the job is safe without a wake-up; the
+    // worker that takes it wakes a sleeper if more work is left.
+    wake = watching_ == 0;
   }
-  wake_.notify_one();
+  if (wake) wake_.notify_one();
 }
 
 void WorkerPool::WaitIdle() {
@@ -34,49 +66,93 @@ void WorkerPool::WaitIdle() {
   idle_.wait(lock, [this] { return jobs_.empty() && running_ == 0; });
 }
 
-void WorkerPool::Run(std::stop_token stop) {
+bool WorkerPool::WatchForWork() const {
+  const auto until = std::chrono::steady_clock::now() + WATCH_TIME;
+  for (unsigned i = 1;; ++i) {
+    if (queued_.load(std::memory_order_acquire) > 0 || stopping_.load(std::memory_order_acquire)) return true;
+    CpuRelax();
+    if (i % 64 == 0) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      // Past the first stretch, leave the core to whoever needs it.
+      if (i >= 1024) std::this_thread::yield();
+    }
+  }
+}
+
+void WorkerPool::Run() {
+  std::unique_lock lock(mutex_);
+  bool watched = false;  // the last watch ran out without finding work
   for (;;) {
-    std::function<void()> job;
-    {
-      std::unique_lock lock(mutex_);
-      if (!wake_.wait(lock, stop, [this] { return !jobs_.empty(); })) return;
-      job = std::move(jobs_.front());
+    if (!jobs_.empty()) {
+      std::function<void()> job = std::move(jobs_.front());
       jobs_.pop_front();
+      queued_.store(jobs_.size(), std::memory_order_relaxed);
       ++running_;
-    }
-    try {
-      job();
-    } catch (const std::exception& e) {
-      EngineLog::LogException(e);
-    } catch (...) {
-      EngineLog::LogError("worker job threw a non-standard exception");
-    }
-    {
-      std::lock_guard lock(mutex_);
+      // Work left and nobody watching: bring in one more worker, which does
+      // the same in turn, so a burst spreads over the pool one wake-up each.
+      const bool more = !jobs_.empty() && jobs_.size() > watching_;
+      lock.unlock();
+      if (more) wake_.notify_one();
+      try {
+        job();
+      } catch (const std::exception& e) {
+        EngineLog::LogException(e);
+      } catch (...) {
+        EngineLog::LogError("worker job threw a non-standard exception");
+      }
+      job = nullptr;  // what the job holds goes before the pool counts it done
+      lock.lock();
       --running_;
       if (jobs_.empty() && running_ == 0) idle_.notify_all();
+      watched = false;
+      continue;
     }
+    if (stopping_.load(std::memory_order_relaxed)) return;
+    if (!watched && watching_ < maxWatching_) {
+      ++watching_;
+      lock.unlock();
+      const bool found = WatchForWork();
+      lock.lock();
+      --watching_;  // under the lock, after which the queue is looked at again
+      watched = !found;
+      continue;
+    }
+    wake_.wait(lock);
+    watched = false;
   }
 }
 
 void MainThreadQueue::Post(std::function<void()> fn) {
   std::lock_guard lock(mutex_);
   pending_.push_back(std::move(fn));
+  count_.store(pending_.size(), std::memory_order_release);
 }
 
 std::size_t MainThreadQueue::Drain() {
-  std::vector<std::function<void()>> ready;
+  if (count_.load(std::memory_order_acquire) == 0) return 0;
+  // A function that drains again (a nested frame) gets a buffer of its own.
+  std::vector<std::function<void()>> nested;
+  const bool outer = !draining_;
+  auto& ready = outer ? ready_ : nested;
   {
     std::lock_guard lock(mutex_);
     ready.swap(pending_);
+    count_.store(0, std::memory_order_relaxed);
   }
+  struct Finish {
+    std::vector<std::function<void()>>& ready;
+    bool& draining;
+    bool outer;
+    ~Finish() {
+      ready.clear();  // keeps the room for the next swap
+      if (outer) draining = false;
+    }
+  } finish{ready, draining_, outer};
+  draining_ = true;
   for (auto& fn : ready) fn();
   return ready.size();
 }
 
-std::size_t MainThreadQueue::Pending() const {
-  std::lock_guard lock(mutex_);
-  return pending_.size();
-}
+std::size_t MainThreadQueue::Pending() const { return count_.load(std::memory_order_acquire); }
 
 }  // namespace tessera::engine

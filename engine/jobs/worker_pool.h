@@ -3,7 +3,15 @@
 // and the queue through which work finishes on the main thread.
 // Work on a worker never touches scripts or scene objects: it posts a
 // function to a MainThreadQueue, which the engine drains once per frame.
+//
+// Most work arrives in short bursts (a frame's bundle opens, a batch of
+// files), so a worker that runs out of work first watches the queue for a
+// moment before it sleeps: a job submitted then starts without a thread
+// wake-up. Only a few workers watch at once, and a submitted job wakes a
+// sleeping worker only when no watching worker is left to take it, so one
+// job never wakes more than one thread.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -28,19 +36,28 @@ class WorkerPool {
   std::size_t ThreadCount() const { return threads_.size(); }
 
  private:
-  void Run(std::stop_token stop);
+  void Run();
+  // Watches the queue without the lock until a job is queued, the pool
+  // stops or the watch time is over; true unless the time ran out.
+  bool WatchForWork() const;
 
   std::mutex mutex_;
-  std::condition_variable_any wake_;
+  std::condition_variable wake_;
   std::condition_variable idle_;
-  std::deque<std::function<void()>> jobs_;
-  std::size_t running_ = 0;
+  std::deque<std::function<void()>> jobs_;  // guarded by mutex_
+  std::size_t running_ = 0;                 // guarded by mutex_
+  std::size_t watching_ = 0;                // guarded by mutex_
+  std::size_t maxWatching_ = 1;
+  std::atomic<std::size_t> queued_{0};  // jobs_.size(), readable without the lock
+  std::atomic<bool> stopping_{false};   // written under mutex_
   std::vector<std::jthread> threads_;
 };
 
 // Functions posted from any thread, run on the main thread by Drain().
 // Drain swaps the queue under the lock and runs the functions after
 // releasing it, so a function may post again (it runs at the next Drain).
+// The two buffers trade places at each Drain and keep their room, so
+// posting and draining allocate nothing for the queue itself once warm.
 class MainThreadQueue {
  public:
   void Post(std::function<void()> fn);
@@ -50,7 +67,10 @@ class MainThreadQueue {
 
  private:
   mutable std::mutex mutex_;
-  std::vector<std::function<void()>> pending_;
+  std::vector<std::function<void()>> pending_;  // guarded by mutex_
+  std::atomic<std::size_t> count_{0};           // pending_.size(), readable without the lock
+  std::vector<std::function<void()>> ready_;    // the draining thread's buffer
+  bool draining_ = false;                       // the draining thread's
 };
 
 }  // namespace tessera::engine
