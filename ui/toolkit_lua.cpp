@@ -1,11 +1,14 @@
 // The engine classes the interface's script members take and return, for
 // as long as the engine bindings do not publish them themselves: cameras
 // (world and interface), the UI camera, widgets, labels, sprites, panels,
-// text fields, the interface fonts and shaders. Registering
+// text fields, textures and the pictures they show, materials' main
+// pictures, the interface fonts and shaders. Registering
 // a class the engine bindings already hold only adds these members.
 
 #include "engine/render/camera.h"
+#include "engine/render/material.h"
 #include "engine/render/shader.h"
+#include "engine/render/texture.h"
 #include "engine/render/ui_font.h"
 #include "engine/ui/text/true_type_font.h"
 #include "engine/ui/ui_camera.h"
@@ -13,6 +16,7 @@
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_sprite.h"
+#include "engine/ui/ui_texture.h"
 #include "engine/ui/ui_widget.h"
 #include "lua/engine_bindings/engine_values_lua.h"
 #include "lua/lua_binding.h"
@@ -46,6 +50,7 @@ void RegisterToolkitClasses(lua::LuaState& state) {
       .Property("height", &UIWidget::height, &UIWidget::set_height)
       .Property("depth", &UIWidget::depth, &UIWidget::set_depth)
       .Property("alpha", &UIWidget::alpha, &UIWidget::set_alpha)
+      .Property("color", &UIWidget::color, &UIWidget::set_color)
       .Method("SetRect", &UIWidget::SetRect);
 
   using engine::UILabel;
@@ -53,12 +58,37 @@ void RegisterToolkitClasses(lua::LuaState& state) {
       .Base<UIWidget>()
       .Property("text", &UILabel::text, [](UILabel& l, std::string t) { l.set_text(std::move(t)); })
       .Property("fontSize", &UILabel::fontSize, &UILabel::set_fontSize)
-      .Property("color", &UIWidget::color, &UIWidget::set_color);
+      .Property("bitmapFont", &UILabel::bitmapFont, &UILabel::set_bitmapFont);
 
   using engine::UISprite;
   state.Class<UISprite>("UISprite")
       .Base<UIWidget>()
       .Property("spriteName", &UISprite::spriteName, [](UISprite& s, std::string n) { s.set_spriteName(std::move(n)); });
+
+  // Pictures made at run time (a QR code, a photo) reach a widget or a
+  // material through these; width and height are the picture's pixels.
+  using engine::Texture;
+  state.Class<Texture>("engine.Texture")
+      .Base<engine::Object>()
+      .Property("width", &Texture::width)
+      .Property("height", &Texture::height);
+
+  using engine::UITexture;
+  state.Class<UITexture>("UITexture")
+      .Base<UIWidget>()
+      .Property("mainTexture", &UITexture::mainTexture,
+                [](UITexture& t, std::shared_ptr<Texture> picture) { t.set_mainTexture(std::move(picture)); })
+      .Method("MakePixelPerfect", &UITexture::MakePixelPerfect);
+
+  // The world bindings publish a material's colours only when no class is
+  // registered yet, so this registration carries them too.
+  using engine::Material;
+  state.Class<Material>("engine.Material")
+      .Base<engine::Object>()
+      .Method("SetColor", [](Material& m, std::string name, engine::Color c) { m.SetColor(name, c); })
+      .Method("GetColor", [](const Material& m, std::string name) { return m.GetColor(name); })
+      .Property("mainTexture", &Material::mainTexture,
+                [](Material& m, std::shared_ptr<Texture> picture) { m.set_mainTexture(std::move(picture)); });
 
   using engine::UIPanel;
   state.Class<UIPanel>("UIPanel")

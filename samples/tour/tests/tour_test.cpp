@@ -134,7 +134,8 @@ TEST_F(TourTest, EveryStepOfTheTourShowsInTheTranscript) {
       "voice: uploaded to the cloud storage as voice/",
       "voice: downloaded ",
       "voice: played back",
-      "qr: tessera:player:1 as a 256x256 code, reads back \"tessera:player:1\"",
+      "qr: tessera:player:1 as a 192x192 code, reads back \"tessera:player:1\"",
+      "qr: the code shows in the bottom left corner of the screen",
       "done: ",
   };
   size_t next = 0;
@@ -167,8 +168,10 @@ TEST_F(TourTest, EveryStepOfTheTourShowsInTheTranscript) {
 }
 
 // What the player draws at the end of the tour, by colour: the map's meadow
-// and river, the hero's tunic and the white letters of the heads-up names.
-// Counted over the whole picture, not placed exactly.
+// and river, the hero's tunic, the white letters of the heads-up names and
+// the Spine slime's body, counted over the whole picture, not placed
+// exactly; and the QR code in the bottom left corner, a block of black
+// and white modules.
 TEST_F(TourTest, TheScreenshotShowsTheMapTheCharactersAndTheirNames) {
   BuildSample();
   const fs::path shot = root / "shot.png";
@@ -190,6 +193,7 @@ TEST_F(TourTest, TheScreenshotShowsTheMapTheCharactersAndTheirNames) {
       {"river", 65, 118, 208, 12, 0.01},  // its two blues
       {"hero's tunic", 40, 90, 200, 6, 0.0005},
       {"name letters", 255, 255, 255, 10, 0.0002},
+      {"slime", 96, 208, 112, 6, 0.003},  // its 96 x 72 body, a hundredth of a world unit each
   };
   for (const Colour& c : colours) {
     size_t near = 0;
@@ -199,6 +203,31 @@ TEST_F(TourTest, TheScreenshotShowsTheMapTheCharactersAndTheirNames) {
     }
     const double share = double(near) / double(image.width * image.height);
     EXPECT_GE(share, c.minShare) << c.what;
+  }
+
+  // The code's 192 pixels square sits 24 pixels in from the corner; inside
+  // it, every pixel is black or white, both in quantity, and rows through
+  // its middle change between them many times.
+  size_t black = 0, white = 0, other = 0;
+  auto at = [&](int x, int y) { return image.pixels.data() + (size_t(y) * size_t(image.width) + size_t(x)) * 4; };
+  for (int y = 40; y < 200; ++y) {
+    for (int x = 40; x < 200; ++x) {
+      const uint8_t* p = at(x, y);
+      const bool dark = p[0] < 40 && p[1] < 40 && p[2] < 40;
+      const bool light = p[0] > 215 && p[1] > 215 && p[2] > 215;
+      black += dark;
+      white += light;
+      other += !dark && !light;
+    }
+  }
+  const double area = 160.0 * 160.0;
+  EXPECT_GT(double(black) / area, 0.15) << "QR code";
+  EXPECT_GT(double(white) / area, 0.3) << "QR code";
+  EXPECT_LT(double(other) / area, 0.02) << "QR code";
+  for (int y : {110, 120, 130}) {
+    int changes = 0;
+    for (int x = 41; x < 200; ++x) changes += (at(x, y)[0] < 128) != (at(x - 1, y)[0] < 128);
+    EXPECT_GE(changes, 8) << "QR code row " << y;
   }
 }
 
