@@ -7,12 +7,14 @@
 #include <limits>
 #include <map>
 
+#include "engine/engine.h"
 #include "engine/render/camera.h"
 #include "engine/render/layer.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_model.h"
 #include "engine/render/renderer.h"
+#include "engine/runtimes/spine/skeleton_animation.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_draw_call.h"
@@ -30,7 +32,7 @@ using engine::Vector2;
 using engine::Vector3;
 
 struct FrameDrawer::Item {
-  enum class Kind { MeshPart, Line, Interface } kind;
+  enum class Kind { MeshPart, Line, Interface, Skeleton } kind;
   int queue = 0;
   int sortingOrder = 0;
   float distance = 0;  // from the camera along its view, for back-to-front order
@@ -40,6 +42,7 @@ struct FrameDrawer::Item {
   const Transform* transform = nullptr;
   const engine::LineRenderer* line = nullptr;
   const UIDrawCall* drawCall = nullptr;
+  const engine::spine::SkeletonAnimation* skeleton = nullptr;
 };
 
 namespace {
@@ -64,6 +67,15 @@ SDL_Color ToSdl(Color c) {
 // The material's tint: its colour times its opacity colour.
 Color TintOf(const Material* material) {
   return material ? Multiply(ColorOf(*material, "_Color"), ColorOf(*material, "_ColorAlpha")) : Color::white();
+}
+
+// The shown Spine skeletons below `object`, in scene order.
+void CollectSkeletons(const engine::SceneObject& object, std::vector<const engine::spine::SkeletonAnimation*>& out) {
+  if (!object.activeInHierarchy()) return;
+  for (const auto* s : object.GetComponents<engine::spine::SkeletonAnimation>()) {
+    if (s->isActiveAndEnabled() && s->valid()) out.push_back(s);
+  }
+  for (const auto& child : object.children()) CollectSkeletons(*child, out);
 }
 
 bool IsUnder(const engine::SceneObject* object, const engine::SceneObject* ancestor) {
@@ -109,9 +121,22 @@ void FrameDrawer::Draw(const engine::RenderFrame& frame) {
     if (const Camera* camera = CameraForPanel(*dc->panel(), frame)) interface[camera].push_back(dc);
   }
 
+  std::vector<const engine::spine::SkeletonAnimation*> skeletons;
+  if (const engine::Engine* engine = engine::Engine::TryCurrent()) {
+    for (const auto& root : engine->roots()) CollectSkeletons(*root, skeletons);
+  }
+
   for (const auto& view : frame.views) {
     Camera& camera = *view.camera;
     std::vector<Item> items;
+    for (const auto* s : skeletons) {
+      if (!camera.CanSeeLayer(engine::GetLayer(*s->sceneObject()))) continue;
+      Item item{Item::Kind::Skeleton, engine::render_queue::TRANSPARENT, 0,
+                camera.WorldToViewportPoint(s->transform().position()).z};
+      item.transform = &s->transform();
+      item.skeleton = s;
+      items.push_back(item);
+    }
     auto distanceTo = [&](const engine::Renderer& r) { return camera.WorldToViewportPoint(r.bounds().center).z; };
     for (engine::Renderer* r : view.renderers) {
       const auto& materials = r->sharedMaterials();
@@ -173,6 +198,9 @@ void FrameDrawer::DrawView(Camera& camera, std::vector<Item>& items) {
       case Item::Kind::Interface:
         if (SetClip(camera, item.drawCall)) DrawMesh(camera, *item.mesh, 0, *item.material, nullptr);
         SetClip(camera, nullptr);
+        break;
+      case Item::Kind::Skeleton:
+        DrawSkeleton(camera, item);
         break;
     }
   }
@@ -288,6 +316,35 @@ void FrameDrawer::DrawLine(const Camera& camera, const Item& item) {
     indices.insert(indices.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
   }
   Submit(item.material, vertices, indices);
+}
+
+void FrameDrawer::DrawSkeleton(const Camera& camera, const Item& item) {
+  const engine::spine::Skeleton& skeleton = *item.skeleton->skeleton();
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+  // Slots in draw order; each shown region a quad in one batch, so later
+  // slots cover earlier ones.
+  for (const engine::spine::Slot& slot : skeleton.slots()) {
+    const engine::spine::RegionAttachment* region = slot.region();
+    if (!region) continue;
+    const SDL_Color color = ToSdl(Multiply(slot.color, region->color));
+    if (color.a == 0) continue;
+    const engine::spine::Bone& bone = skeleton.bones()[size_t(slot.data->bone)];
+    const int base = static_cast<int>(vertices.size());
+    bool behind = false;
+    for (const Vector2 corner : region->Corners()) {
+      const Vector2 at = bone.LocalToWorld(corner);
+      const Vector3 s = camera.WorldToScreenPoint(item.transform->TransformPoint({at.x, at.y, 0}));
+      behind = behind || (!camera.orthographic() && s.z < std::max(camera.nearClipPlane(), 1e-4f));
+      vertices.push_back({{s.x, static_cast<float>(surfaceHeight_) - s.y}, color, {0, 0}});
+    }
+    if (behind) {
+      vertices.resize(size_t(base));
+      continue;
+    }
+    indices.insert(indices.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
+  }
+  Submit(nullptr, vertices, indices);
 }
 
 void FrameDrawer::Submit(const Material* material, const std::vector<SDL_Vertex>& vertices,

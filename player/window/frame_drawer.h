@@ -6,7 +6,10 @@
 // and nothing: not at all), then draws what it sees, back to front within
 // each render queue: the renderers of the frame (mesh renderers with their
 // filter's mesh, skinned meshes, lines), and the interface's draw calls
-// (UIDrawCall::Sorted) of the panels it shows. A panel is shown by the
+// (UIDrawCall::Sorted) of the panels it shows, and the Spine skeletons
+// (SkeletonAnimation) of the engine's scene on layers it sees, each shown
+// region attachment a quad in its slot's and attachment's colour at its
+// bone's world transform, slot by slot in draw order. A panel is shown by the
 // render camera of the UI camera whose interface tree holds the panel, or,
 // without one, by the deepest camera that sees the panel's layer.
 //
@@ -60,6 +63,7 @@ class FrameDrawer {
   void DrawMesh(const engine::Camera& camera, const engine::Mesh& mesh, int subMesh, const engine::Material& material,
                 const engine::Transform* transform);
   void DrawLine(const engine::Camera& camera, const Item& item);
+  void DrawSkeleton(const engine::Camera& camera, const Item& item);
   void Submit(const engine::Material* material, const std::vector<SDL_Vertex>& vertices,
               const std::vector<int>& indices);
   bool SetClip(const engine::Camera& camera, const engine::UIDrawCall* clip);

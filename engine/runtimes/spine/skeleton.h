@@ -24,6 +24,10 @@ struct Bone {
   // World transform: world = (a b; c d) * local + (worldX, worldY).
   float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
   void SetToSetupPose();
+  // A point of the bone's space in the skeleton's space.
+  Vector2 LocalToWorld(Vector2 local) const {
+    return {a * local.x + b * local.y + worldX, c * local.x + d * local.y + worldY};
+  }
 };
 
 struct Slot {
@@ -31,6 +35,8 @@ struct Slot {
   Color color = Color::white();
   std::string attachment;
   void SetToSetupPose();
+  // The region attachment shown, or null (none shown, or not a region).
+  const RegionAttachment* region() const { return attachment.empty() ? nullptr : data->FindRegion(attachment); }
 };
 
 class Skeleton {

@@ -1,6 +1,8 @@
 #include "engine/runtimes/spine/skeleton_data.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace tessera::engine::spine {
 namespace {
@@ -12,6 +14,19 @@ int IndexByName(const std::vector<T>& items, std::string_view name) {
 }
 
 }  // namespace
+
+std::array<Vector2, 4> RegionAttachment::Corners() const {
+  const float halfW = width * scaleX / 2, halfH = height * scaleY / 2;
+  const float angle = rotation * std::numbers::pi_v<float> / 180;
+  const float cos = std::cos(angle), sin = std::sin(angle);
+  auto place = [&](float lx, float ly) { return Vector2{x + lx * cos - ly * sin, y + lx * sin + ly * cos}; };
+  return {place(-halfW, -halfH), place(halfW, -halfH), place(halfW, halfH), place(-halfW, halfH)};
+}
+
+const RegionAttachment* SlotData::FindRegion(std::string_view name) const {
+  int i = IndexByName(regions, name);
+  return i < 0 ? nullptr : &regions[size_t(i)];
+}
 
 int SkeletonData::FindBone(std::string_view name) const { return IndexByName(bones, name); }
 int SkeletonData::FindSlot(std::string_view name) const { return IndexByName(slots, name); }

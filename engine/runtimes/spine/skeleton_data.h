@@ -1,11 +1,13 @@
 #pragma once
 // SkeletonData: the shared, read-only description of a Spine skeleton as
 // exported to JSON — bones (setup pose, parent before child), slots (bone,
-// colour, setup attachment), skin names with their attachment names, event
+// colour, setup attachment, region attachments), skin names with their
+// attachment names, event
 // definitions and animations by name. Built by ReadSkeletonJson
 // (skeleton_json.h); many Skeletons and AnimationStates share one.
 // Angles in degrees, lengths in the skeleton's units.
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,12 +28,30 @@ struct BoneData {
   float scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
 };
 
+// A region attachment: one rectangular picture placed in its slot's bone
+// space — centre (x, y), rotation, scale, size and a tint multiplied with
+// the slot's colour. `path` names the picture in the atlas.
+struct RegionAttachment {
+  std::string name;
+  std::string path;
+  float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 0, height = 0;
+  Color color = Color::white();
+
+  // The corners in the bone's space: bottom-left, bottom-right, top-right, top-left.
+  std::array<Vector2, 4> Corners() const;
+};
+
 struct SlotData {
   std::string name;
   int index = 0;
   int bone = 0;
   Color color = Color::white();
   std::string attachment;  // shown in the setup pose; empty for none
+  // The region attachments the skins give this slot; when two skins name
+  // the same attachment, the earlier skin's wins.
+  std::vector<RegionAttachment> regions;
+
+  const RegionAttachment* FindRegion(std::string_view name) const;
 };
 
 struct EventData {

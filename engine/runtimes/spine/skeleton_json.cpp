@@ -141,10 +141,30 @@ class Reader {
         if (!slot.value.IsObject()) continue;
         for (const auto& attachment : slot.value.GetObject()) {
           skin.attachments.emplace_back(slotIndex, Text(runtimes::Name(attachment.name)));
+          ReadRegion(data_.slots[size_t(slotIndex)], skin.attachments.back().second, attachment.value);
         }
       }
     }
     data_.skins.push_back(std::move(skin));
+  }
+
+  // A region attachment ("type" absent or "region") onto its slot; other
+  // kinds (meshes, bounding boxes, points, paths, clipping) are not drawn.
+  static void ReadRegion(SlotData& slot, const std::string& name, const JsonValue& item) {
+    if (!item.IsObject() || runtimes::String(item, "type", "region") != "region") return;
+    if (slot.FindRegion(name)) return;
+    RegionAttachment region;
+    region.name = name;
+    region.path = Text(runtimes::String(item, "path", runtimes::String(item, "name", name)));
+    region.x = runtimes::Float(item, "x");
+    region.y = runtimes::Float(item, "y");
+    region.rotation = runtimes::Float(item, "rotation");
+    region.scaleX = runtimes::Float(item, "scaleX", 1);
+    region.scaleY = runtimes::Float(item, "scaleY", 1);
+    region.width = runtimes::Float(item, "width");
+    region.height = runtimes::Float(item, "height");
+    region.color = ParseColor(runtimes::String(item, "color", "ffffffff"));
+    slot.regions.push_back(std::move(region));
   }
 
   void ReadSkins() {

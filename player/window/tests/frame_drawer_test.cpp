@@ -1,7 +1,8 @@
 // The window draws a small scene and its screenshot is checked by pixel
 // regions: background, a coloured quad, a textured quad the right way up,
 // a half-transparent quad blended over the background, world order by
-// distance, and the interface drawn above the world.
+// distance, the interface drawn above the world, and Spine skeletons'
+// region attachments as coloured quads.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <iterator>
 
 #include "engine/render/screen.h"
+#include "engine/runtimes/spine/skeleton_animation.h"
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_root.h"
@@ -120,6 +122,34 @@ TEST_F(FrameDrawerTest, InterfaceIsDrawnAboveTheWorldAndFollowsWidgetAlpha) {
   EXPECT_TRUE(RegionIs(image, 60, 40, 20, 20, {255, 0, 255}));      // solid widget over it
   EXPECT_TRUE(RegionIs(image, 120, 40, 20, 20, {255, 128, 128}, 12));  // white at half alpha over red
   EXPECT_TRUE(RegionIs(image, 2, 2, 10, 10, {0, 0, 255}));          // background untouched by the second camera
+}
+
+// A skeleton at world (-50, 0): a red body on a bone turned a quarter 20
+// units along x (40 long along the bone, so 40 high on screen), a blue eye
+// on the root drawn after it, and a cape whose slot shows nothing.
+TEST_F(FrameDrawerTest, SpineRegionAttachmentsAreDrawnAtTheirBones) {
+  AddWorldCamera({0, 0, 1, 1});
+  auto* object = engine::SceneObject::Create("Skeleton");
+  object->transform().set_position({-50, 0, 10});
+  auto* skeleton = object->AddComponent<engine::spine::SkeletonAnimation>();
+  ASSERT_EQ(skeleton->InitializeFromJson(R"({
+    "bones": [{"name": "root"}, {"name": "body", "parent": "root", "x": 20, "rotation": 90}],
+    "slots": [{"name": "cape", "bone": "root"},
+              {"name": "body", "bone": "body", "color": "ff0000ff", "attachment": "body"},
+              {"name": "eye", "bone": "root", "attachment": "eye"}],
+    "skins": [{"name": "default", "attachments": {
+      "cape": {"cape": {"x": -20, "width": 10, "height": 10}},
+      "body": {"body": {"width": 40, "height": 20}},
+      "eye": {"eye": {"x": 20, "y": 10, "width": 6, "height": 6, "color": "0000ffff"}}}}]})"),
+            "");
+
+  auto image = Shoot();
+  EXPECT_TRUE(RegionIs(image, 62, 32, 16, 16, {255, 0, 0}));   // the body's lower half
+  EXPECT_TRUE(RegionIs(image, 62, 64, 16, 5, {255, 0, 0}));    // its top, above the eye
+  EXPECT_TRUE(RegionIs(image, 68, 58, 4, 4, {0, 0, 255}));     // the eye over the body
+  EXPECT_TRUE(RegionIs(image, 57, 30, 2, 40, {0, 0, 255}));    // background beside the body
+  EXPECT_TRUE(RegionIs(image, 62, 72, 16, 4, {0, 0, 255}));    // and above it
+  EXPECT_TRUE(RegionIs(image, 26, 46, 8, 8, {0, 0, 255}));     // no cape
 }
 
 TEST_F(FrameDrawerTest, ScreenshotIsAReadablePngOfTheRequestedFrame) {

@@ -34,6 +34,8 @@ spine.step = {
       end
       local slime = engine.SceneObject.New("Slime")
       slime.transform.position = {x = 2.6, y = 4.6, z = 46}
+      -- The skeleton is 96 units wide; a hundred units make a world unit, as on the map.
+      slime.transform.localScale = {x = 0.01, y = 0.01, z = 1}
       local skeleton = slime:AddComponent("SkeletonAnimation")
       skeleton:InitializeFromJson(ResourceManager.Load("Spine/slime.json").text)
       local handler = slime:AddComponent("SpineHandler")

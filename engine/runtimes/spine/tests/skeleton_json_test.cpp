@@ -140,5 +140,45 @@ TEST(SkeletonJsonTest, FlipsMirrorTheWorldTransform) {
   EXPECT_NEAR(head.worldY, -y, 1e-3);
 }
 
+// Region attachments keep their placement, size and tint on their slot;
+// other kinds are left out, and the first skin naming one wins.
+TEST(SkeletonJsonTest, RegionAttachmentsSitOnTheirSlotsAtTheBonesWorldTransform) {
+  auto read = ReadSkeletonJson(R"({
+    "bones": [{"name": "root", "x": 10}, {"name": "arm", "parent": "root", "rotation": 90}],
+    "slots": [{"name": "arm", "bone": "arm", "color": "ff000080", "attachment": "hand"},
+              {"name": "hitbox", "bone": "root", "attachment": "box"}],
+    "skins": [
+      {"name": "default", "attachments": {
+        "arm": {"hand": {"x": 4, "rotation": 90, "scaleX": 2, "width": 6, "height": 2, "color": "00ff00ff"},
+                "fist": {"type": "mesh", "width": 3, "height": 3}},
+        "hitbox": {"box": {"type": "boundingbox", "vertexCount": 0}}}},
+      {"name": "red", "attachments": {"arm": {"hand": {"width": 99, "height": 99}}}}],
+    "animations": {"punch": {"slots": {"arm": {"attachment": [{"time": 0, "name": "fist"}]}}}}})");
+  ASSERT_TRUE(read.ok()) << read.error();
+  Skeleton skeleton(read.value());
+  const Slot& arm = *skeleton.FindSlot("arm");
+  const RegionAttachment* hand = arm.region();
+  ASSERT_NE(hand, nullptr);
+  EXPECT_EQ(hand->path, "hand");
+  EXPECT_FLOAT_EQ(hand->width, 6);  // the default skin's, not the red one's
+  EXPECT_NEAR(hand->color.g, 1, 1e-6);
+  EXPECT_EQ(skeleton.FindSlot("hitbox")->region(), nullptr);
+  EXPECT_EQ(arm.data->regions.size(), 1u);
+
+  // Turned a quarter and stretched twice along its width: 2 wide, 12 high in
+  // the bone, centred 4 along it; the bone turns another quarter at x 10.
+  const auto corners = hand->Corners();
+  EXPECT_NEAR(corners[0].x, 4 + 1, 1e-4);
+  EXPECT_NEAR(corners[0].y, -6, 1e-4);
+  const Bone& bone = skeleton.bones()[size_t(arm.data->bone)];
+  const Vector2 world = bone.LocalToWorld(corners[2]);  // (3, 6) in the bone
+  EXPECT_NEAR(world.x, 10 - 6, 1e-4);
+  EXPECT_NEAR(world.y, 3, 1e-4);
+
+  read.value()->FindAnimation("punch")->Apply(skeleton, 0);
+  EXPECT_EQ(arm.attachment, "fist");
+  EXPECT_EQ(arm.region(), nullptr);  // a mesh: not a region
+}
+
 }  // namespace
 }  // namespace tessera::engine::spine
