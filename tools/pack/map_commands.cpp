@@ -11,23 +11,42 @@
 #include "tools/pack/progress_bar.h"
 #include "world/authoring/map3d_builder.h"
 #include "world/authoring/map_builder.h"
-#include "world/map_asset_paths.h"
 
 namespace tessera::pack {
 namespace {
 
-// The tile template every 2D map shares: a unit quad whose material shows
-// the tile picture.
-constexpr std::string_view TILE_TEMPLATE =
-    R"({"name": "mapgrid", "components": [{"type": "MeshFilter"}, {"type": "MeshRenderer"}]})"
-    "\n";
+// The tile template every 2D map shares: a unit quad whose material (an
+// unlit textured one) shows the tile picture the map sets on it, and the
+// map folder's bundle settings clamping the tile pictures at their edges,
+// so neighbouring tiles meet without a seam of the opposite edge's colour.
+// Each file is written only where the game has none of its own.
+struct TemplateFile {
+  std::string_view path;
+  std::string_view text;
+};
+constexpr TemplateFile TILE_TEMPLATE_FILES[] = {
+    {"Map2d/grid/mapgrid.prefab",
+     R"({"name": "mapgrid",
+ "components": [
+  {"type": "MeshFilter", "properties": {"sharedMesh": {"name": "TileQuad",
+    "vertices": [[-0.5, -0.5, 0], [0.5, -0.5, 0], [0.5, 0.5, 0], [-0.5, 0.5, 0]],
+    "uv": [[0, 0], [1, 0], [1, 1], [0, 1]], "triangles": [0, 2, 1, 0, 3, 2]}}},
+  {"type": "MeshRenderer", "properties": {"sharedMaterial": {"$asset": "Map2d/grid/mapgrid.mat"}}}]}
+)"},
+    {"Map2d/grid/mapgrid.mat", R"({"shader": "Unlit/Texture"})"
+                               "\n"},
+    {"Map2d/bundle.json", R"({"wrapMode": "Clamp"})"
+                          "\n"},
+};
 
 void WriteTileTemplateIfMissing(const std::string& outputFolder, Console& console) {
-  const std::filesystem::path path = std::filesystem::path(outputFolder) / map_paths::Map2DTileTemplate();
-  if (std::filesystem::exists(path)) return;
-  std::filesystem::create_directories(path.parent_path());
-  WriteFileBytes(path, std::span(reinterpret_cast<const uint8_t*>(TILE_TEMPLATE.data()), TILE_TEMPLATE.size()));
-  console.out << "wrote " << map_paths::Map2DTileTemplate() << "\n";
+  for (const TemplateFile& file : TILE_TEMPLATE_FILES) {
+    const std::filesystem::path path = std::filesystem::path(outputFolder) / file.path;
+    if (std::filesystem::exists(path)) continue;
+    std::filesystem::create_directories(path.parent_path());
+    WriteFileBytes(path, std::span(reinterpret_cast<const uint8_t*>(file.text.data()), file.text.size()));
+    console.out << "wrote " << file.path << "\n";
+  }
 }
 
 void AddBuild(CLI::App& map, std::function<int(Console&)>& run) {

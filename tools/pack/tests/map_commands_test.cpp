@@ -69,7 +69,11 @@ TEST(MapCommandsTest, BuildWritesTilesNavigationAndConfigurationReadyToBundle) {
   EXPECT_EQ(nav.Value().FirstGrid()->Width(), 12);
   EXPECT_FLOAT_EQ(nav.Value().FirstGrid()->NodeSize(), 0.5f);
   EXPECT_TRUE(fs::exists(folder / "assets/Map2d/77/tilemap_77/tile_77_2_1.png"));
-  EXPECT_TRUE(fs::exists(folder / "assets/Map2d/grid/mapgrid.prefab"));
+  // A tile template that draws: a quad with a textured material, both bundled.
+  const std::string tile = Text(folder / "assets/Map2d/grid/mapgrid.prefab");
+  EXPECT_NE(tile.find(R"("vertices")"), std::string::npos) << tile;
+  EXPECT_NE(tile.find(R"({"$asset": "Map2d/grid/mapgrid.mat"})"), std::string::npos) << tile;
+  EXPECT_NE(Text(folder / "assets/Map2d/grid/mapgrid.mat").find("Unlit/Texture"), std::string::npos);
 
   const auto bundled = RunPack({"bundle", "build", folder / "assets", "-o", folder / "bundles"});
   EXPECT_EQ(bundled.code, 0) << bundled.err;
