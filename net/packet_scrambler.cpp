@@ -192,14 +192,21 @@ void CopyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
 
 namespace {
 
-[[gnu::always_inline]] inline void ScrambleCopyPartWith(bool wide, std::uint8_t* to, const std::uint8_t* from, std::size_t n, std::size_t offset,
-                          std::size_t count, std::uint64_t key, std::uint8_t maskByte) {
+[[gnu::always_inline]] inline void ScrambleCopyPartWith(bool wide, std::uint8_t* to, const std::uint8_t* from,
+                                                        std::size_t n, std::size_t offset, std::size_t count,
+                                                        std::uint64_t key, std::uint8_t maskByte) {
   const std::size_t step = n % 10 + 1;
   if (step == 1) {  // also covers n == 0
     if (to != from) CopyBytes(to, from, count);
     return;
   }
+  // The pattern puts a key byte at the mark, which takes the mask byte
+  // instead: it is written from the source byte, read before the run may
+  // overwrite it (in place), so the run's stores are not read back.
   const std::size_t mark = (n & 1) ? n % 20 : n / 7;
+  const bool masked = mark >= offset && mark < offset + count && mark < n &&
+                      static_cast<unsigned>(mark) % static_cast<unsigned>(step) != 0;
+  const std::uint8_t markByte = masked ? static_cast<std::uint8_t>(from[mark - offset] ^ maskByte) : 0;
   std::size_t block = 0;
   const std::uint8_t* pattern = Pattern(key, step, block);
   const std::size_t p = offset < block ? offset : offset % block;
@@ -213,11 +220,7 @@ namespace {
   (void)wide;
   XorRun(to, from, count, pattern, block, p);
 #endif
-  // The pattern put the key byte at the mark; swap it for the mask byte.
-  if (mark >= offset && mark < offset + count && mark < n &&
-      static_cast<unsigned>(mark) % static_cast<unsigned>(step) != 0) {
-    to[mark - offset] ^= static_cast<std::uint8_t>(KeyByte(key, mark) ^ maskByte);
-  }
+  if (masked) to[mark - offset] = markByte;
 }
 
 }  // namespace
