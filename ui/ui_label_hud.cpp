@@ -135,35 +135,45 @@ void UILabelHUD::GenerateMesh() {
     }
     renderer->set_enabled(true);
   }
-  Fill(*mFont);
-  const auto& g = output_.glyphs;
+  const engine::Vector2 offset = Fill(*mFont);
+  auto& g = output_.glyphs;
+  // Two triangles per glyph quad; the same count keeps the same indices.
+  const size_t count = g.size();
+  const size_t indexCount = count / 4 * 6;
+  // One pass places the vertices (the offset Fill left) and measures them.
+  // Glyph quads lie in the label's plane (z = 0).
+  float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  if (count > 0) {
+    engine::Vector3* v = g.verts.data();
+    x0 = x1 = v[0].x + offset.x;
+    y0 = y1 = v[0].y + offset.y;
+    for (size_t i = 0; i < count; ++i) {
+      const float x = v[i].x + offset.x, y = v[i].y + offset.y;
+      v[i].x = x;
+      v[i].y = y;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+  }
   mesh_->set_vertices(g.verts);
   mesh_->set_uv(g.uvs);
   mesh_->set_colors(g.cols);
-  // Two triangles per glyph quad; the same count keeps the same indices.
-  const size_t indexCount = g.size() / 4 * 6;
   if (mesh_->GetTriangles(0).size() != indexCount) {
-    const auto& quads = engine::UIGeometry::QuadIndices(g.size());
+    const auto& quads = engine::UIGeometry::QuadIndices(count);
     indices_.assign(quads.begin(), quads.begin() + static_cast<std::ptrdiff_t>(indexCount));
     mesh_->set_triangles(indices_);
   }
-  if (g.verts.empty()) {
+  if (count == 0) {
     mesh_->set_bounds({});
     return;
-  }
-  // Glyph quads lie in the label's plane (z = 0).
-  float x0 = g.verts.front().x, x1 = x0, y0 = g.verts.front().y, y1 = y0;
-  for (const auto& v : g.verts) {
-    x0 = std::min(x0, v.x);
-    x1 = std::max(x1, v.x);
-    y0 = std::min(y0, v.y);
-    y1 = std::max(y1, v.y);
   }
   const engine::Vector3 lo{x0, y0, 0}, hi{x1, y1, 0};
   mesh_->set_bounds(engine::Bounds::FromMinMax(lo, hi));
 }
 
-void UILabelHUD::Fill(const engine::UIFont& font) {
+engine::Vector2 UILabelHUD::Fill(const engine::UIFont& font) {
   const std::shared_ptr<engine::UIFont> last = engine::UIFontLinks::Resolve(mFont);
   face_.Reset(last);
   // What the font's shader asks for, read again only when its material changes.
@@ -214,18 +224,15 @@ void UILabelHUD::Fill(const engine::UIFont& font) {
   // box centred for centred text; one pass when there is no effect between.
   const engine::Vector2 bottom{0, std::rint(mCalculatedSize.y)};
   const bool effects = !packed && mEffectStyle != engine::TextEffect::None;
-  if (!effects) {
-    const engine::Vector2 centre = AlignmentOffset();
-    output_.glyphs.ApplyOffset(0, {bottom.x + centre.x, bottom.y + centre.y});
-    return;
-  }
+  const engine::Vector2 centre = AlignmentOffset();
+  if (!effects) return {bottom.x + centre.x, bottom.y + centre.y};
   output_.glyphs.ApplyOffset(0, bottom);
   {
     engine::Color color = mEffectColor;
     if (premultipliedShader_) color = {color.r * color.a, color.g * color.a, color.b * color.a, color.a};
     output_.glyphs.ApplyEffect(mEffectStyle, mEffectDistance, color, 0, output_.glyphs.size());
   }
-  ApplyOffset(0);
+  return centre;
 }
 
 void UILabelHUD::ApplyShadow(size_t start, size_t end, float x, float y) {

@@ -119,7 +119,9 @@ class UILabelHUD : public engine::Component, public ILateUpdateObj {
     field = std::move(value);
     set_markChange(true);
   }
-  void Fill(const engine::UIFont& font);
+  // Lays the text out into output_; returns the offset still to be added
+  // to every vertex (the caller adds it while copying them into the mesh).
+  engine::Vector2 Fill(const engine::UIFont& font);
   int RenderQueue() const;
   engine::Vector2 AlignmentOffset() const;
 

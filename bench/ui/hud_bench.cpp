@@ -3,6 +3,9 @@
 //                    (target, game camera, interface camera, auto-update for
 //                    each Hud) and crosses into the framework once;
 //   BatchedCallKeptList - the same with the list kept from frame to frame;
+//   KeptListUnpackOnly - the kept list unpacked into a built-in that only
+//                    counts it: what the script side of the call costs
+//                    before the framework reads a single argument;
 //   IndividualSets - the same four fields set one script call at a time
 //                    (the baseline). Goal: BatchedCall at least 5x faster.
 // Both then run nothing else, so the figures are the scripts' update cost;
@@ -113,6 +116,12 @@ struct Scene {
         end
         Hud.BatchCall(unpack(kept))
       end
+      -- The kept list handed to a built-in that only counts its arguments:
+      -- the script-side floor of the batched call.
+      function unpackOnly()
+        if not kept then batchedKept() end
+        return select('#', unpack(kept))
+      end
       function individual()
         for i = 1, #huds do
           local h = huds[i]
@@ -161,11 +170,13 @@ void RunHuds(benchmark::State& st, const char* fn, bool frame) {
 
 void BM_Hud_BatchedCall(benchmark::State& st) { RunHuds(st, "batched", false); }
 void BM_Hud_BatchedCallKeptList(benchmark::State& st) { RunHuds(st, "batchedKept", false); }
+void BM_Hud_KeptListUnpackOnly(benchmark::State& st) { RunHuds(st, "unpackOnly", false); }
 void BM_Hud_IndividualSets(benchmark::State& st) { RunHuds(st, "individual", false); }
 void BM_Hud_BatchedCallFrame(benchmark::State& st) { RunHuds(st, "batched", true); }
 void BM_Hud_IndividualSetsFrame(benchmark::State& st) { RunHuds(st, "individual", true); }
 BENCHMARK(BM_Hud_BatchedCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Hud_BatchedCallKeptList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Hud_KeptListUnpackOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Hud_IndividualSets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Hud_BatchedCallFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Hud_IndividualSetsFrame)->Unit(benchmark::kMicrosecond);

@@ -253,9 +253,27 @@ TEST_F(HudTest, LabelLayoutSizesEffectsAndRenderQueues) {
   float minY = 1e9f;
   for (const auto& v : label->geometry().verts) minY = std::min(minY, v.y);
   EXPECT_NEAR(minY, -9.0f, 1e-3);
+  // The mesh gets the placed vertices, and its bounds are theirs.
+  auto meshMatchesGeometry = [&] {
+    const auto& verts = label->geometry().verts;
+    ASSERT_EQ(label->mesh()->vertices(), verts);
+    engine::Vector3 lo = verts.front(), hi = verts.front();
+    for (const auto& v : verts) {
+      lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), 0};
+      hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), 0};
+    }
+    // Bounds keep a centre and extents, so the corners come back within rounding.
+    const engine::Vector3 bmin = label->mesh()->bounds().min(), bmax = label->mesh()->bounds().max();
+    EXPECT_NEAR(bmin.x, lo.x, 1e-4);
+    EXPECT_NEAR(bmin.y, lo.y, 1e-4);
+    EXPECT_NEAR(bmax.x, hi.x, 1e-4);
+    EXPECT_NEAR(bmax.y, hi.y, 1e-4);
+  };
+  meshMatchesGeometry();
 
   label->set_effectStyle(engine::TextEffect::Outline8);
   LateStep();
+  meshMatchesGeometry();
   EXPECT_EQ(label->geometry().size(), 2u * 4 * 9);  // eight copies and the glyphs last
   EXPECT_EQ(label->geometry().cols.back(), engine::Color::white());
   EXPECT_EQ(label->geometry().cols.front(), engine::Color::black());
