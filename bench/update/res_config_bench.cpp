@@ -2,11 +2,14 @@
 //
 // Goal: reading (ReadFile of the compressed bytes) costs at most 30% more
 // than BM_InflateOnly, writing (serialise + compress) at most 30% more than
-// BM_DeflateOnly. The machine's other load moves single runs a lot: compare
+// BM_DeflateOnly. BM_InflateUnclearedOnly is the reader's own inflate step,
+// for telling inflate and parse apart. The machine's other load moves single runs a lot: compare
 // the minimum of several repetitions (--benchmark_repetitions=10).
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 
+#include <memory>
 #include <random>
 #include <unordered_map>
 
@@ -80,6 +83,26 @@ void BM_InflateOnly(benchmark::State& state) {
   SetCounters(state);
 }
 BENCHMARK(BM_InflateOnly)->Unit(benchmark::kMillisecond);
+
+// The reader's own inflate step alone: libdeflate into a buffer of the same
+// first guess that is not cleared first (InflateStream zero-fills its
+// guess). The difference between this and BM_ReadCompressedReplacing is
+// what parsing and building the entries cost.
+void BM_InflateUnclearedOnly(benchmark::State& state) {
+  const auto& packed = CompressedBytes();
+  std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> d(libdeflate_alloc_decompressor(),
+                                                                                     &libdeflate_free_decompressor);
+  for (auto _ : state) {
+    size_t capacity = packed.size() * 4, used = 0;
+    auto out = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    if (libdeflate_zlib_decompress(d.get(), packed.data(), packed.size(), out.get(), capacity, &used) != LIBDEFLATE_SUCCESS) {
+      state.SkipWithError("inflate failed");
+    }
+    benchmark::DoNotOptimize(out.get());
+  }
+  SetCounters(state);
+}
+BENCHMARK(BM_InflateUnclearedOnly)->Unit(benchmark::kMillisecond);
 
 void BM_ReadCompressed(benchmark::State& state) {
   CompressedBytes();
