@@ -53,8 +53,12 @@ struct State {
 
 State& TheState() {
   static State state;
-  static std::once_flag hooked;
-  std::call_once(hooked, [] { engine::Engine::AddResetHook("platform.QiniuCloud", [] { QiniuCloud::Reset(); }); });
+  // A guarded static, so the per-frame call pays one load rather than a call_once.
+  static const bool hooked = [] {
+    engine::Engine::AddResetHook("platform.QiniuCloud", [] { QiniuCloud::Reset(); });
+    return true;
+  }();
+  (void)hooked;
   return state;
 }
 
@@ -109,6 +113,8 @@ void QiniuCloud::SetAppID(std::string_view, std::string_view) {}
 
 void QiniuCloud::CallUpdate() {
   State& state = TheState();
+  // The usual frame: no upload has finished and no download is under way.
+  if (state.uploadFinishQueue.Empty() && state.downloads.empty()) return;
   while (auto finished = state.uploadFinishQueue.Pop()) {
     if (!state.luaUploadCallback) continue;
     auto callback = state.luaUploadCallback;  // the callback may replace itself

@@ -24,6 +24,7 @@ struct CurlDeleter {
 void UploadFinishQueue::Push(std::string key, bool success) {
   std::lock_guard lock(mutex_);
   items_.emplace_back(std::move(key), success);
+  count_.store(items_.size(), std::memory_order_release);
 }
 
 std::optional<std::pair<std::string, bool>> UploadFinishQueue::Pop() {
@@ -31,6 +32,7 @@ std::optional<std::pair<std::string, bool>> UploadFinishQueue::Pop() {
   if (items_.empty()) return std::nullopt;
   auto item = std::move(items_.front());
   items_.pop_front();
+  count_.store(items_.size(), std::memory_order_release);
   return item;
 }
 
@@ -42,6 +44,7 @@ size_t UploadFinishQueue::Size() const {
 void UploadFinishQueue::Clear() {
   std::lock_guard lock(mutex_);
   items_.clear();
+  count_.store(0, std::memory_order_release);
 }
 
 QiniuUploadTask::QiniuUploadTask(Job job, QiniuSettings account, int64_t deadline, UploadFinishQueue& results)

@@ -2,6 +2,7 @@
 // One upload to the cloud storage service, on a thread of its own
 // (ThreadTask), and the queue its outcome goes to. Internal to QiniuCloud.
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -15,17 +16,22 @@
 namespace tessera {
 
 // Finished uploads (key, success) in the order they finished. Written by
-// upload threads, read by the main thread; every access holds the lock.
+// upload threads, read by the main thread; every access to the items holds
+// the lock. The count mirrors their number so that the main thread's
+// per-frame check of an idle queue takes no lock.
 class UploadFinishQueue {
  public:
   void Push(std::string key, bool success);
   std::optional<std::pair<std::string, bool>> Pop();
   size_t Size() const;
   void Clear();
+  // Lock-free; an item pushed while this runs may be seen next frame.
+  bool Empty() const { return count_.load(std::memory_order_acquire) == 0; }
 
  private:
   mutable std::mutex mutex_;
   std::deque<std::pair<std::string, bool>> items_;
+  std::atomic<size_t> count_{0};
 };
 
 class QiniuUploadTask : public ThreadTask {
