@@ -1,6 +1,7 @@
 #include "ui/hotkey_handler.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/engine.h"
 #include "engine/render/reset_state.h"
@@ -9,8 +10,12 @@
 namespace tessera {
 namespace {
 
+// The instance as a weak reference plus its address: the per-frame lookup
+// only asks whether the weak reference has expired (a plain load) instead of
+// locking it, which costs two atomic updates on every frame.
 struct InstanceState {
-  engine::Ref<HotkeyHandler> instance;
+  std::weak_ptr<engine::Object> alive;
+  HotkeyHandler* instance = nullptr;
 };
 InstanceState& State() { return engine::ResetState<InstanceState>("ui.hotkey_handler"); }
 
@@ -18,13 +23,19 @@ bool Has(const std::vector<int32_t>& list, int32_t key) { return std::find(list.
 
 }  // namespace
 
-HotkeyHandler* HotkeyHandler::Instance() { return State().instance.get(); }
+HotkeyHandler* HotkeyHandler::Instance() {
+  const InstanceState& s = State();
+  if (s.instance == nullptr || s.alive.expired() || s.instance->IsDestroyed()) return nullptr;
+  return s.instance;
+}
 
 void HotkeyHandler::CreateInsatnce() {
   if (Instance()) return;
   auto* object = engine::SceneObject::Create("HotkeyHandler");
   object->DontDestroyOnLoad();
-  State().instance = object->AddComponent<HotkeyHandler>();
+  HotkeyHandler* handler = object->AddComponent<HotkeyHandler>();
+  State().alive = handler->weak_from_this();
+  State().instance = handler;
 }
 
 void HotkeyHandler::AddHotKey(int32_t key) {
@@ -36,6 +47,12 @@ void HotkeyHandler::DelHotKey(int32_t key) {
 }
 
 void HotkeyHandler::CallUpdate() {
+  if (hotkeyList.empty() && addList.empty() && delList.empty()) {
+    // Nothing watched: no key can go down or up (the lists are normally empty already).
+    keyDownList.clear();
+    keyUpList.clear();
+    return;
+  }
   for (int32_t key : addList) {
     if (!Has(hotkeyList, key)) hotkeyList.push_back(key);
   }
@@ -65,7 +82,10 @@ void HotkeyHandler::Release() {
 
 void HotkeyHandler::OnDestroy() {
   Release();
-  if (State().instance.get() == this || !State().instance) State().instance = nullptr;
+  if (Instance() == this || !Instance()) {
+    State().alive.reset();
+    State().instance = nullptr;
+  }
 }
 
 }  // namespace tessera

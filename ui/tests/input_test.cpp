@@ -83,6 +83,32 @@ TEST_F(InputTest, HotkeysReportTheFramesKeysInWatchOrder) {
   EXPECT_TRUE(hotkeys->keyDownList.empty());
 }
 
+TEST_F(InputTest, HotkeyHandlerGoesWithItsObjectAndAnEmptyWatchSetReportsNothing) {
+  HotkeyHandler::CreateInsatnce();
+  auto* hotkeys = HotkeyHandler::Instance();
+  ASSERT_NE(hotkeys, nullptr);
+  Run("HotkeyHandler.Instance:SetKeyDownCallback(function(keys) events[#events + 1] = table.concat(keys, ' ') end)");
+  hotkeys->AddHotKey(97);
+  engine.input().InjectKeyDown(engine::KeyCode::A);
+  Step();
+  hotkeys->CallUpdate();
+  hotkeys->DelHotKey(97);  // the last watched key leaves: the next step reports and keeps nothing
+  engine.input().InjectKeyDown(engine::KeyCode::A);
+  Step();
+  hotkeys->CallUpdate();
+  Step();
+  hotkeys->CallUpdate();
+  EXPECT_EQ(Events(), (Journal{"97"}));
+  EXPECT_TRUE(hotkeys->hotkeyList.empty());
+  EXPECT_TRUE(hotkeys->keyDownList.empty());
+
+  SceneObject::Destroy(hotkeys->sceneObject());
+  Step();
+  EXPECT_EQ(HotkeyHandler::Instance(), nullptr);
+  HotkeyHandler::CreateInsatnce();  // a fresh one takes its place
+  EXPECT_NE(HotkeyHandler::Instance(), nullptr);
+}
+
 TEST_F(InputTest, PickingFindsTheCollidersUnderAScreenPoint) {
   SceneObject* camObject = SceneObject::Create("Cam");
   auto* camera = camObject->AddComponent<engine::Camera>();
