@@ -43,6 +43,7 @@ void NetworkManager::AddTcpClient(const std::shared_ptr<TcpClient>& client) { Ad
 void NetworkManager::RemoveTcpClient(const std::shared_ptr<TcpClient>& client) { AddOnce(_delList, client); }
 
 void NetworkManager::CallUpdate() {
+  if (_addList.empty() && _delList.empty() && _tcpList.empty()) return;  // no clients: nothing to pump
   for (auto& client : _addList) _tcpList.push_back(std::move(client));
   _addList.clear();
   for (auto& client : _delList) {
