@@ -10,6 +10,8 @@
 #include "boot/lua_host/lua_main.h"
 #include "engine/engine.h"
 #include "lua/lua_api.h"
+#include "lua/lua_state.h"
+#include "lua/script_function.h"
 
 namespace {
 
@@ -76,6 +78,27 @@ void BM_BarePcallWithTraceback(benchmark::State& state) {
   lua_close(L);
 }
 BENCHMARK(BM_BarePcallWithTraceback);
+
+// For attribution: the host's script-call path alone (ScriptFunction with
+// its traceback handler, on a full LuaState) calling the same two functions,
+// with no services pumped. The gap to BM_BarePcall is the cost of the call
+// path; the gap from here to BM_HostFrameStep is the cost of the services.
+void BM_ScriptFunctionCalls(benchmark::State& state) {
+  lua::LuaState lua;
+  lua.DoString(kScript, "=main");
+  lua_State* L = lua.L();
+  lua_getfield(L, -1, "update");
+  lua::ScriptFunction update = lua::ScriptFunction::FromStack(L, -1);
+  lua_getfield(L, -2, "lateupdate");
+  lua::ScriptFunction late = lua::ScriptFunction::FromStack(L, -1);
+  lua_settop(L, 0);
+  for (auto _ : state) {
+    update.CallOrThrow(0.016f);
+    late.CallOrThrow(0.016f);
+    lua.CollectReleasedRefs();
+  }
+}
+BENCHMARK(BM_ScriptFunctionCalls);
 
 struct HostFixture {
   HostFixture() : folder(fs::temp_directory_path() / "tessera-host-bench") {

@@ -157,7 +157,8 @@ void LuaMain::Update() {
   GameDebug::CallUpdate();                                                  // 3
   QiniuCloud::CallUpdate();       // 4
   ResourceManager::CallUpdate();  // 5
-  if (luaUpdate_ && *luaUpdate_) {
+  // An empty function is skipped inside the call itself; no second check here.
+  if (luaUpdate_) {
     try {
       luaUpdate_->CallOrThrow(engine::Engine::Current().time().deltaTime());  // 6
     } catch (const lua::LuaError& e) {
@@ -172,7 +173,7 @@ void LuaMain::LateUpdate() {
   if (Map2DCamera* camera = Map2DCamera::Instance()) camera->CallLateUpdate();  // 1
   Hud::CallUpdateAll();  // 2
   UpdateManager::CallLateUpdate();  // 3
-  if (luaLateUpdate_ && *luaLateUpdate_) {
+  if (luaLateUpdate_) {
     try {
       luaLateUpdate_->CallOrThrow(engine::Engine::Current().time().deltaTime());  // 4
     } catch (const lua::LuaError& e) {
