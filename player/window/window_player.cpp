@@ -6,6 +6,7 @@
 #include "engine/render/render_model.h"
 #include "engine/render/screen.h"
 #include "player/window/screenshot.h"
+#include "player/window/window_fonts.h"
 
 namespace tessera::player {
 
@@ -19,6 +20,7 @@ std::unique_ptr<WindowPlayer> WindowPlayer::Open(engine::Engine& engine, const W
 WindowPlayer::WindowPlayer(engine::Engine& engine, std::unique_ptr<SdlWindow> window)
     : engine_(engine), window_(std::move(window)), drawer_(window_->renderer()) {
   SyncScreen();
+  AddWindowFontFolders();
   engine::RenderModel::Install(engine_, [this](const engine::RenderFrame& frame) { OnDraw(frame); });
 }
 

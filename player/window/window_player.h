@@ -1,6 +1,7 @@
 #pragma once
 // WindowPlayer: puts an engine on screen. Opening it sizes the engine's
-// Screen to the window and installs the drawing pass (RenderModel) with a
+// Screen to the window, adds the window's font folders (window_fonts.h)
+// and installs the drawing pass (RenderModel) with a
 // FrameDrawer as the engine's draw callback, so every Engine::Step draws
 // and presents a frame. PumpEvents, called before each Step, feeds the
 // window's events to the engine's input (SdlInput) and follows resizes.
