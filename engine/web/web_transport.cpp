@@ -30,11 +30,9 @@ constexpr auto kSpin = std::chrono::microseconds(200);
 // The most a body's announced length reserves before its bytes arrive.
 constexpr size_t kReserveLimit = size_t(16) << 20;
 
-void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
+// A spinning thread gives its core away at each turn: the thread it waits
+// for may be queued on that very core.
+void CpuRelax() { std::this_thread::yield(); }
 
 void GlobalInit() {
   static std::once_flag once;
@@ -88,8 +86,10 @@ struct WebTransport::Transfer {
   size_t maxBytes = 0;
   bool tooLarge = false;
   bool statusIsError = false;
-  curl_off_t lastDown = -1;
-  curl_off_t lastUp = -1;
+  // Byte counts last reported; libcurl's first calls (nothing moved yet)
+  // are no activity.
+  curl_off_t lastDown = 0;
+  curl_off_t lastUp = 0;
 
   static size_t OnBody(char* data, size_t size, size_t count, void* self) {
     auto* t = static_cast<Transfer*>(self);
