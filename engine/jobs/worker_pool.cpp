@@ -53,10 +53,11 @@ void WorkerPool::Submit(std::function<void()> job) {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
     queued_.store(jobs_.size(), std::memory_order_release);
-    // A watching worker takes the lock and looks at the queue before it
-    // sleeps, so while one watches the job is safe without a wake-up; the
-    // worker that takes it wakes a sleeper if more work is left.
-    wake = watching_ == 0;
+    // Each watching worker takes the lock and looks at the queue before it
+    // sleeps, so it will take one job; only jobs beyond those wake a
+    // sleeper, one each. A watcher the system has paused delays at most
+    // the jobs it was counted for.
+    wake = jobs_.size() > watching_;
   }
   if (wake) wake_.notify_one();
 }
@@ -71,11 +72,7 @@ bool WorkerPool::WatchForWork() const {
   for (unsigned i = 1;; ++i) {
     if (queued_.load(std::memory_order_acquire) > 0 || stopping_.load(std::memory_order_acquire)) return true;
     CpuRelax();
-    if (i % 64 == 0) {
-      if (std::chrono::steady_clock::now() >= until) return false;
-      // Past the first stretch, leave the core to whoever needs it.
-      if (i >= 1024) std::this_thread::yield();
-    }
+    if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) return false;
   }
 }
 
@@ -88,11 +85,7 @@ void WorkerPool::Run() {
       jobs_.pop_front();
       queued_.store(jobs_.size(), std::memory_order_relaxed);
       ++running_;
-      // Work left and nobody watching: bring in one more worker, which does
-      // the same in turn, so a burst spreads over the pool one wake-up each.
-      const bool more = !jobs_.empty() && jobs_.size() > watching_;
       lock.unlock();
-      if (more) wake_.notify_one();
       try {
         job();
       } catch (const std::exception& e) {

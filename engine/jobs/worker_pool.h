@@ -6,10 +6,10 @@
 //
 // Most work arrives in short bursts (a frame's bundle opens, a batch of
 // files), so a worker that runs out of work first watches the queue for a
-// moment before it sleeps: a job submitted then starts without a thread
-// wake-up. Only a few workers watch at once, and a submitted job wakes a
-// sleeping worker only when no watching worker is left to take it, so one
-// job never wakes more than one thread.
+// moment (a bounded spin) before it sleeps: a job submitted then starts
+// without a thread wake-up. Only a few workers watch at once, and a
+// submitted job wakes one sleeping worker only when the watching ones are
+// all spoken for, so no job wakes more than one thread.
 
 #include <atomic>
 #include <condition_variable>
