@@ -53,10 +53,11 @@ std::vector<ResText>& ResInfoDependencies::Own() {
 }
 
 void ResInfoDependencies::Pool::NewBlock(size_t atLeast) {
-  constexpr size_t kNames = 4096;
+  constexpr size_t kMaxBlock = 4096;
   block_ = std::make_shared<Block>();
   block_->shared = true;
-  block_->texts.reserve(std::max(kNames, atLeast));
+  block_->texts.reserve(std::max(nextBlock_, atLeast));
+  nextBlock_ = std::min(nextBlock_ * 2, kMaxBlock);
 }
 
 }  // namespace tessera

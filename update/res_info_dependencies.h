@@ -117,6 +117,7 @@ class ResInfoDependencies {
    private:
     void NewBlock(size_t atLeast);
     std::shared_ptr<Block> block_;
+    size_t nextBlock_ = 64;  // names; doubles up to a limit, so a small file takes a small block
   };
 
  private:
