@@ -24,6 +24,7 @@
 #include "engine/bundle/bundle_file.h"
 #include "engine/bundle/bundle_writer.h"
 #include "engine/engine.h"
+#include "engine/jobs/worker_pool.h"
 #include "engine/bundle/resources.h"
 
 namespace tessera {
@@ -161,6 +162,40 @@ void BM_AsyncQueueLoadsEveryAsset(benchmark::State& state) {
   state.counters["frames"] = benchmark::Counter(double(frames), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_AsyncQueueLoadsEveryAsset)->Unit(benchmark::kMillisecond);
+
+// The trip each bundle open makes, alone: rounds of 8 jobs (the queue's
+// routine cap) through a pool of state.range(0) workers (0: one per core),
+// each job posting back to a main-thread queue the caller drains until all
+// 8 are back, 125 rounds as for 1,000 bundles. BM_InlineRoundTripWork does
+// the same posts and drains on the calling thread alone, the floor.
+constexpr int kRounds = kBundles / 8;
+
+void BM_WorkerRoundTrips(benchmark::State& state) {
+  engine::WorkerPool pool(size_t(state.range(0)));
+  engine::MainThreadQueue queue;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      int back = 0;
+      for (int j = 0; j < 8; ++j) pool.Submit([&] { queue.Post([&] { ++back; }); });
+      while (back < 8) queue.Drain();
+    }
+  }
+  state.counters["threads"] = double(pool.ThreadCount());
+  state.counters["rounds"] = double(kRounds);
+}
+BENCHMARK(BM_WorkerRoundTrips)->Arg(2)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_InlineRoundTripWork(benchmark::State& state) {
+  engine::MainThreadQueue queue;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      int back = 0;
+      for (int j = 0; j < 8; ++j) queue.Post([&] { ++back; });
+      while (back < 8) queue.Drain();
+    }
+  }
+}
+BENCHMARK(BM_InlineRoundTripWork)->Unit(benchmark::kMillisecond);
 
 void BM_ReadChainFilesWhole(benchmark::State& state) { ReadAllWhole(state, World().chainFiles()); }
 BENCHMARK(BM_ReadChainFilesWhole)->Unit(benchmark::kMicrosecond);
