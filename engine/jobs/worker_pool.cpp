@@ -142,7 +142,17 @@ std::size_t MainThreadQueue::Drain() {
     }
   } finish{ready, draining_, outer};
   draining_ = true;
-  for (auto& fn : ready) fn();
+  // One function's exception is logged and the rest still run: they are
+  // results other threads handed over and cannot be asked for again.
+  for (auto& fn : ready) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      EngineLog::LogException(e);
+    } catch (...) {
+      EngineLog::LogError("main-thread function threw a non-standard exception");
+    }
+  }
   return ready.size();
 }
 

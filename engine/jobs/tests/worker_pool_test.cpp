@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/log/engine_log.h"
+
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +114,20 @@ TEST(MainThreadQueue, PostsAndDrainsFromInsideAFunction) {
   queue.Post([&] { order.push_back("d"); });
   EXPECT_EQ(queue.Drain(), 1u);
   EXPECT_EQ(order.back(), "d");
+}
+
+TEST(MainThreadQueue, AThrowingFunctionIsLoggedAndTheRestStillRun) {
+  std::vector<std::string> logged;
+  auto hook = EngineLog::AddHook([&](std::string_view m, std::string_view, LogKind) { logged.emplace_back(m); });
+  MainThreadQueue queue;
+  int ran = 0;
+  queue.Post([] { throw std::runtime_error("lost result"); });
+  queue.Post([&] { ++ran; });
+  EXPECT_EQ(queue.Drain(), 2u);
+  EngineLog::RemoveHook(hook);
+  EXPECT_EQ(ran, 1);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("lost result"), std::string::npos);
 }
 
 }  // namespace
