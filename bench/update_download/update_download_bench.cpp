@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -93,6 +94,13 @@ struct Site {
   }
 };
 
+// The machine's one-minute load average when a benchmark ends: the figures
+// of a shared machine only compare at similar load.
+void RecordLoad(benchmark::State& state) {
+  double load[1] = {0};
+  if (getloadavg(load, 1) == 1) state.counters["load1"] = load[0];
+}
+
 Site& TheSite() {
   static Site site;
   return site;
@@ -120,6 +128,7 @@ void BM_UpdateEngine(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * site.bytes);
   state.counters["files/s"] = benchmark::Counter(double(state.iterations()) * kFiles, benchmark::Counter::kIsRate);
+  RecordLoad(state);
 }
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
@@ -188,6 +197,7 @@ void CurlMultiFive(benchmark::State& state, const fs::path& folder) {
   curl_multi_cleanup(multi);
   state.SetBytesProcessed(state.iterations() * site.bytes);
   state.counters["files/s"] = benchmark::Counter(double(state.iterations()) * kFiles, benchmark::Counter::kIsRate);
+  RecordLoad(state);
 }
 
 void BM_CurlMultiFiveTransfersToFiles(benchmark::State& state) { CurlMultiFive(state, TheSite().root / "curl"); }
