@@ -247,19 +247,21 @@ TEST_F(TourTest, TheScreenshotShowsTheUpdateQuestionWhileItWaits) {
   auto picture = engine::DecodeImage(bytes);
   ASSERT_TRUE(picture.ok()) << picture.error;
   const auto& image = picture.image;
-  // Light text on the dark launch screen, in the middle band of the picture.
+  // Light text on the dark launch screen, in the middle band of the picture:
+  // thin glyph strokes in the launch font (blocks without it), so a small
+  // share of the band, and none in the bare corner.
   auto lightShare = [&](int x0, int y0, int x1, int y1) {
     size_t light = 0;
     for (int y = y0; y < y1; ++y) {
       for (int x = x0; x < x1; ++x) {
         const uint8_t* p = image.pixels.data() + (size_t(y) * size_t(image.width) + size_t(x)) * 4;
-        light += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        light += p[0] > 120 && p[1] > 120 && p[2] > 120;
       }
     }
     return double(light) / double((x1 - x0) * (y1 - y0));
   };
   const int w = image.width, h = image.height;
-  EXPECT_GT(lightShare(w / 4, h / 4, 3 * w / 4, 3 * h / 4), 0.01);  // the question and its buttons
+  EXPECT_GT(lightShare(w / 4, h / 4, 3 * w / 4, 3 * h / 4), 0.004);  // the question and its buttons
   EXPECT_LT(lightShare(0, 0, w / 8, h / 4), 0.01);                 // a corner of the bare screen
 }
 
