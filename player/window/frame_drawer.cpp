@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
+#include <span>
 
 #include "engine/engine.h"
 #include "engine/render/camera.h"
@@ -19,6 +21,8 @@
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_draw_call.h"
 #include "engine/ui/ui_panel.h"
+#include "player/window/polygon_triangulation.h"
+#include "presentation/live2d_handler.h"
 
 namespace tessera::player {
 
@@ -32,7 +36,7 @@ using engine::Vector2;
 using engine::Vector3;
 
 struct FrameDrawer::Item {
-  enum class Kind { MeshPart, Line, Interface, Skeleton } kind;
+  enum class Kind { MeshPart, Line, Interface, Skeleton, Live2D } kind;
   int queue = 0;
   int sortingOrder = 0;
   float distance = 0;  // from the camera along its view, for back-to-front order
@@ -43,7 +47,17 @@ struct FrameDrawer::Item {
   const engine::LineRenderer* line = nullptr;
   const UIDrawCall* drawCall = nullptr;
   const engine::spine::SkeletonAnimation* skeleton = nullptr;
+  const engine::live2d::Live2DModel* live2d = nullptr;
 };
+
+engine::Color Live2DDrawableColor(int texture) {
+  // Far apart hues, so neighbouring parts of a character stand apart.
+  static constexpr Color kPalette[] = {{0.95f, 0.80f, 0.70f, 1}, {0.85f, 0.25f, 0.30f, 1}, {0.30f, 0.45f, 0.85f, 1},
+                                       {0.35f, 0.75f, 0.40f, 1}, {0.95f, 0.75f, 0.20f, 1}, {0.60f, 0.35f, 0.75f, 1},
+                                       {0.25f, 0.75f, 0.80f, 1}, {0.55f, 0.40f, 0.25f, 1}};
+  constexpr int size = static_cast<int>(std::size(kPalette));
+  return kPalette[size_t(((texture % size) + size) % size)];
+}
 
 namespace {
 
@@ -76,6 +90,15 @@ void CollectSkeletons(const engine::SceneObject& object, std::vector<const engin
     if (s->isActiveAndEnabled() && s->valid()) out.push_back(s);
   }
   for (const auto& child : object.children()) CollectSkeletons(*child, out);
+}
+
+// The Live2D characters below `object` showing a model, in scene order.
+void CollectLive2D(const engine::SceneObject& object, std::vector<const Live2dHandler*>& out) {
+  if (!object.activeInHierarchy()) return;
+  for (const auto* h : object.GetComponents<Live2dHandler>()) {
+    if (h->isActiveAndEnabled() && h->live2DModel && !h->live2DModel->released()) out.push_back(h);
+  }
+  for (const auto& child : object.children()) CollectLive2D(*child, out);
 }
 
 bool IsUnder(const engine::SceneObject* object, const engine::SceneObject* ancestor) {
@@ -122,8 +145,12 @@ void FrameDrawer::Draw(const engine::RenderFrame& frame) {
   }
 
   std::vector<const engine::spine::SkeletonAnimation*> skeletons;
+  std::vector<const Live2dHandler*> characters;
   if (const engine::Engine* engine = engine::Engine::TryCurrent()) {
-    for (const auto& root : engine->roots()) CollectSkeletons(*root, skeletons);
+    for (const auto& root : engine->roots()) {
+      CollectSkeletons(*root, skeletons);
+      CollectLive2D(*root, characters);
+    }
   }
 
   for (const auto& view : frame.views) {
@@ -135,6 +162,14 @@ void FrameDrawer::Draw(const engine::RenderFrame& frame) {
                 camera.WorldToViewportPoint(s->transform().position()).z};
       item.transform = &s->transform();
       item.skeleton = s;
+      items.push_back(item);
+    }
+    for (const Live2dHandler* h : characters) {
+      if (!camera.CanSeeLayer(engine::GetLayer(*h->sceneObject()))) continue;
+      Item item{Item::Kind::Live2D, engine::render_queue::TRANSPARENT, 0,
+                camera.WorldToViewportPoint(h->transform().position()).z};
+      item.transform = &h->transform();
+      item.live2d = h->live2DModel.get();
       items.push_back(item);
     }
     auto distanceTo = [&](const engine::Renderer& r) { return camera.WorldToViewportPoint(r.bounds().center).z; };
@@ -201,6 +236,9 @@ void FrameDrawer::DrawView(Camera& camera, std::vector<Item>& items) {
         break;
       case Item::Kind::Skeleton:
         DrawSkeleton(camera, item);
+        break;
+      case Item::Kind::Live2D:
+        DrawLive2D(camera, item);
         break;
     }
   }
@@ -343,6 +381,35 @@ void FrameDrawer::DrawSkeleton(const Camera& camera, const Item& item) {
       continue;
     }
     indices.insert(indices.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
+  }
+  Submit(nullptr, vertices, indices);
+}
+
+void FrameDrawer::DrawLive2D(const Camera& camera, const Item& item) {
+  const engine::live2d::Live2DModel& model = *item.live2d;
+  const engine::Matrix4x4& toWorld = model.GetMatrix();
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+  std::vector<Vector2> outline;
+  // Drawables in the model's order, one batch, so later ones cover earlier ones.
+  for (int d = 0; d < model.GetDrawableCount(); ++d) {
+    const std::span<const float> points = model.GetTransformedPoints(d);
+    const SDL_Color color = ToSdl(Live2DDrawableColor(model.GetDrawable(d)->texture));
+    outline.clear();
+    const int base = static_cast<int>(vertices.size());
+    bool behind = false;
+    for (size_t i = 0; i + 1 < points.size(); i += 2) {
+      outline.push_back({points[i], points[i + 1]});
+      const Vector3 s = camera.WorldToScreenPoint(toWorld.MultiplyPoint({points[i], points[i + 1], 0}));
+      behind = behind || (!camera.orthographic() && s.z < std::max(camera.nearClipPlane(), 1e-4f));
+      vertices.push_back({{s.x, static_cast<float>(surfaceHeight_) - s.y}, color, {0, 0}});
+    }
+    if (behind) {
+      vertices.resize(size_t(base));
+      continue;
+    }
+    // The outline is triangulated in canvas coordinates, where it is drawn flat.
+    for (const int i : TriangulateOutline(outline)) indices.push_back(base + i);
   }
   Submit(nullptr, vertices, indices);
 }

@@ -9,7 +9,12 @@
 // (UIDrawCall::Sorted) of the panels it shows, and the Spine skeletons
 // (SkeletonAnimation) of the engine's scene on layers it sees, each shown
 // region attachment a quad in its slot's and attachment's colour at its
-// bone's world transform, slot by slot in draw order. A panel is shown by the
+// bone's world transform, slot by slot in draw order, and the Live2D
+// characters (Live2dHandler) with a model on layers it sees, each drawable
+// of the model in the model's order a filled polygon of its outline (as of
+// the model's last Update) in one plain colour for its texture number,
+// placed by the model's drawing matrix (canvas to world, which holds the
+// character's transform as of when the model was shown). A panel is shown by the
 // render camera of the UI camera whose interface tree holds the panel, or,
 // without one, by the deepest camera that sees the panel's layer.
 //
@@ -43,6 +48,10 @@ struct RenderFrame;
 
 namespace tessera::player {
 
+// The plain colour Live2D drawables of texture number `texture` are filled
+// with: opaque, the same for every frame and every model.
+engine::Color Live2DDrawableColor(int texture);
+
 struct FrameStats {
   int batches = 0;    // geometry submissions
   int triangles = 0;  // triangles submitted
@@ -64,6 +73,7 @@ class FrameDrawer {
                 const engine::Transform* transform);
   void DrawLine(const engine::Camera& camera, const Item& item);
   void DrawSkeleton(const engine::Camera& camera, const Item& item);
+  void DrawLive2D(const engine::Camera& camera, const Item& item);
   void Submit(const engine::Material* material, const std::vector<SDL_Vertex>& vertices,
               const std::vector<int>& indices);
   bool SetClip(const engine::Camera& camera, const engine::UIDrawCall* clip);

@@ -1,8 +1,9 @@
 // The window draws a small scene and its screenshot is checked by pixel
 // regions: background, a coloured quad, a textured quad the right way up,
 // a half-transparent quad blended over the background, world order by
-// distance, the interface drawn above the world, and Spine skeletons'
-// region attachments as coloured quads.
+// distance, the interface drawn above the world, Spine skeletons'
+// region attachments as coloured quads and Live2D drawables as filled
+// polygons.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <iterator>
 
 #include "engine/render/screen.h"
+#include "engine/runtimes/live2d/live2d_model.h"
 #include "engine/runtimes/spine/skeleton_animation.h"
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_panel.h"
@@ -19,6 +21,7 @@
 #include "player/window/screenshot.h"
 #include "player/window/tests/window_test_scene.h"
 #include "player/window/window_player.h"
+#include "presentation/live2d_handler.h"
 
 namespace tessera::player::testing {
 namespace {
@@ -150,6 +153,43 @@ TEST_F(FrameDrawerTest, SpineRegionAttachmentsAreDrawnAtTheirBones) {
   EXPECT_TRUE(RegionIs(image, 57, 30, 2, 40, {0, 0, 255}));    // background beside the body
   EXPECT_TRUE(RegionIs(image, 62, 72, 16, 4, {0, 0, 255}));    // and above it
   EXPECT_TRUE(RegionIs(image, 26, 46, 8, 8, {0, 0, 255}));     // no cape
+}
+
+// A character at world (40, 0) scaled (50, 60): its 100-wide canvas fills
+// the object's local square, so canvas point (x, y) shows at screen pixel
+// (x + 90, 110 - y). An L-shaped body (texture 0) with its notch at the
+// canvas's top right, and an eye (texture 1) drawn after it, moved 10 to
+// the right by its parameter.
+TEST_F(FrameDrawerTest, Live2DDrawablesAreFilledOutlinesInDrawOrder) {
+  AddWorldCamera({0, 0, 1, 1});
+  const std::string file = R"({
+    "Canvas": {"Width": 100, "Height": 120},
+    "Parameters": [{"Id": "PARAM_EYE_X", "Min": 0, "Max": 1, "Default": 0}],
+    "Drawables": [
+      {"Id": "D_BODY", "Texture": 0, "Points": [10, 10, 50, 10, 50, 50, 90, 50, 90, 90, 10, 90]},
+      {"Id": "D_EYE", "Texture": 1, "Points": [20, 60, 40, 60, 40, 80, 20, 80],
+       "Deformers": [{"Parameter": "PARAM_EYE_X", "Points": [10, 0, 10, 0, 10, 0, 10, 0]}]}]})";
+  auto model = engine::live2d::Live2DModel::Load({reinterpret_cast<const uint8_t*>(file.data()), file.size()});
+  ASSERT_TRUE(model) << model.error();
+  auto* object = engine::SceneObject::Create("Character");
+  object->transform().set_position({40, 0, 10});
+  object->transform().set_localScale({50, 60, 1});
+  auto* character = object->AddComponent<Live2dHandler>();
+  character->SetLive2dModel(model.value());
+  model.value()->SetParamFloat("PARAM_EYE_X", 1);
+
+  auto rgb = [](int texture) {
+    const Color c = Live2DDrawableColor(texture);
+    return Rgb{int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255))};
+  };
+  ASSERT_NE(Live2DDrawableColor(0), Live2DDrawableColor(1));
+  auto image = Shoot();
+  EXPECT_TRUE(RegionIs(image, 110, 70, 20, 20, rgb(0)));        // the body's upper arm
+  EXPECT_TRUE(RegionIs(image, 150, 30, 20, 20, rgb(0)));        // its lower right
+  EXPECT_TRUE(RegionIs(image, 152, 62, 6, 6, {0, 0, 255}));     // its notch stays empty
+  EXPECT_TRUE(RegionIs(image, 123, 33, 14, 14, rgb(1)));        // the moved eye over the body
+  EXPECT_TRUE(RegionIs(image, 111, 33, 7, 14, rgb(0)));         // where the eye was at rest
+  EXPECT_TRUE(RegionIs(image, 2, 2, 80, 96, {0, 0, 255}));      // background left of the canvas
 }
 
 TEST_F(FrameDrawerTest, ScreenshotIsAReadablePngOfTheRequestedFrame) {
