@@ -73,11 +73,9 @@ std::shared_ptr<engine::WebRequest> SimpleWWW::StartAttempt(const Request& reque
   return web->Send();
 }
 
-bool SimpleWWW::CheckTimeout(Request& request, const engine::WebRequest& web) {
+bool SimpleWWW::CheckTimeout(Request& request, float progress, uint64_t bytes) {
   double now = Now();
   Watch& watch = _RequestTimeoutMaps[&request];
-  float progress = web.downloadProgress();
-  uint64_t bytes = web.downloadedBytes();
   // Byte counts count as progress too: a body of unknown length reports 0.
   if (progress != request.progress || bytes != watch.bytes) {
     request.progress = progress;
@@ -106,11 +104,14 @@ engine::Routine SimpleWWW::Download(std::shared_ptr<Request> request, BytesCallb
 
     bool timedOut = false;
     while (!web->isDone()) {
-      if (CheckTimeout(*request, *web)) {
+      // The transport moves on while the frame runs: the time-out and the
+      // caller see one reading, so progress shown is progress counted.
+      const float progress = web->downloadProgress();
+      if (CheckTimeout(*request, progress, web->downloadedBytes())) {
         timedOut = true;
         break;
       }
-      if (progressDlegate) progressDlegate(web->downloadProgress());
+      if (progressDlegate) progressDlegate(progress);
       co_await engine::NextFrame{};
     }
 

@@ -92,7 +92,8 @@ class SimpleWWW : public engine::Component, public SceneSingleton<SimpleWWW> {
                          ErrorCallback errorDlegate);
   std::shared_ptr<engine::WebRequest> StartAttempt(const Request& request, ConnectionType connetType);
   // True when the attempt has gone more than TIMEOUT_SECONDS without progress.
-  bool CheckTimeout(Request& request, const engine::WebRequest& web);
+  // `progress` and `bytes` are the transfer's, read once for the whole frame.
+  bool CheckTimeout(Request& request, float progress, uint64_t bytes);
   static void Report(std::string_view url, std::string_view message);
 
   std::map<const Request*, Watch> _RequestTimeoutMaps;
