@@ -35,8 +35,10 @@ class AsyncOperation {
  public:
   virtual ~AsyncOperation() = default;
   bool isDone() const { return done_.load(std::memory_order_acquire); }
-  float progress() const { return isDone() ? 1.0f : progress_.load(std::memory_order_relaxed); }
-  void SetProgress(float p) { progress_.store(p, std::memory_order_relaxed); }
+  // Release/acquire: what a producer stored before its progress is seen by
+  // a reader that sees that progress.
+  float progress() const { return isDone() ? 1.0f : progress_.load(std::memory_order_acquire); }
+  void SetProgress(float p) { progress_.store(p, std::memory_order_release); }
   // Thread-safe; marks the operation done. Results must be stored before.
   void MarkDone() { done_.store(true, std::memory_order_release); }
 

@@ -102,9 +102,11 @@ void WebRequest::Finish(Result result) {
 }
 
 void WebRequest::SetTransferProgress(float download, float upload, uint64_t downloaded) {
-  SetProgress(download);
-  upload_.store(upload, std::memory_order_relaxed);
+  // The byte count goes first: a reader that sees the new progress then
+  // reads the bytes that make it, never the count of an earlier call.
   downloaded_.store(downloaded, std::memory_order_relaxed);
+  upload_.store(upload, std::memory_order_relaxed);
+  SetProgress(download);
 }
 
 }  // namespace tessera::engine

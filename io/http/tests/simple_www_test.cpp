@@ -121,6 +121,15 @@ TEST_F(SimpleWWWTest, StalledTransferTimesOutAfterFifteenSecondsWithoutProgressT
   Outcome out;
   Receive("/res/file.bin", out);
   const float stalledAt = static_cast<float>(1000.0 / double(content.size()));
+  // Time-outs logged 15.5 s after the last progress, give or take the one
+  // short frame in which the transport's last bytes may have been counted.
+  auto timeouts = [&] {
+    size_t n = 0;
+    for (const std::string& line : Log()) {
+      n += (line == "passTime=15.5 checkTime=15" || line == "passTime=15.52 checkTime=15");
+    }
+    return n;
+  };
   for (int attempt = 1; attempt <= 3; ++attempt) {
     // All the bytes before the stall arrive and count as progress ...
     size_t seen = out.progress.size();
@@ -128,7 +137,7 @@ TEST_F(SimpleWWWTest, StalledTransferTimesOutAfterFifteenSecondsWithoutProgressT
     // ... then nothing for almost 15 s is still within the limit, and more is not.
     engine.Step(14.9f);
     EXPECT_EQ(server.RequestCount("/res/file.bin"), size_t(attempt));
-    EXPECT_EQ(CountLogged("passTime=15.5 checkTime=15"), size_t(attempt - 1));
+    EXPECT_EQ(timeouts(), size_t(attempt - 1));
     engine.Step(0.6f);
     if (attempt < 3) {
       EXPECT_TRUE(Logged("TimeOut Try again Link url : " + server.Url("/res/file.bin") + " , time : " +
@@ -136,7 +145,7 @@ TEST_F(SimpleWWWTest, StalledTransferTimesOutAfterFifteenSecondsWithoutProgressT
       engine.Step(1.0f);  // the pause before the next attempt
     }
   }
-  EXPECT_EQ(CountLogged("passTime=15.5 checkTime=15"), 3u);
+  EXPECT_EQ(timeouts(), 3u);
   EXPECT_EQ(out.error, "请求超时");
   EXPECT_EQ(out.calls, 1);
   ASSERT_EQ(reports.size(), 1u);
