@@ -284,8 +284,10 @@ TEST_F(UpdateCheckTest, RepairCleansTheDataFolderAtQuitAndPauseSavesARunningDown
   EXPECT_TRUE(Logged("GameResource:Clean Cache False"));
   EXPECT_FALSE(AssetUpdate::_cleanUpResFlag);
 
-  // A pause during the batch saves what has arrived so far.
-  server->SetFault("*", serve::Fault{.delay = std::chrono::milliseconds(30)});
+  // A pause during the batch saves what has arrived so far. The big file
+  // answers half a second late, so the batch is still running when the
+  // first of the others has arrived, however quickly they come.
+  server->SetFault(ResPath("e/big", 2), serve::Fault{.delay = std::chrono::milliseconds(500)});
   StartEngine();
   sequence.emplace(update());
   sequence->Start();
