@@ -26,7 +26,7 @@ bool Init() {
 struct Mixer {
   std::mutex mutex;
   SDL_AudioDeviceID device = 0;
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec obtained{};
   struct Playing {
     Voice voice;
     double position = 0;  // in source sample frames
@@ -37,7 +37,7 @@ struct Mixer {
   static void Callback(void* self, uint8_t* stream, int length) {
     auto& mixer = *static_cast<Mixer*>(self);
     auto* out = reinterpret_cast<float*>(stream);
-    const int channels = mixer.spec.channels;
+    const int channels = mixer.obtained.channels;
     const int frames = length / int(sizeof(float)) / channels;
     std::fill(out, out + frames * channels, 0.0f);
     std::lock_guard lock(mixer.mutex);
@@ -45,7 +45,7 @@ struct Mixer {
       auto& [voice, position] = it->second;
       const auto& src = *voice.samples;
       const size_t srcFrames = src.size() / size_t(voice.channels);
-      const double step = double(voice.frequency) / double(mixer.spec.freq);
+      const double step = double(voice.frequency) / double(mixer.obtained.freq);
       bool ended = srcFrames == 0;
       for (int f = 0; f < frames && !ended; ++f) {
         size_t at = size_t(position);
@@ -128,7 +128,7 @@ uint64_t Play(Voice voice) {
     want.samples = 1024;
     want.callback = &Mixer::Callback;
     want.userdata = &mixer;
-    mixer.device = SDL_OpenAudioDevice(nullptr, 0, &want, &mixer.spec, 0);
+    mixer.device = SDL_OpenAudioDevice(nullptr, 0, &want, &mixer.obtained, 0);
     if (mixer.device == 0) return 0;
     SDL_PauseAudioDevice(mixer.device, 0);
   }

@@ -7,7 +7,7 @@
 // Prints "listening on http://HOST:PORT" once ready, then one line per
 // request. With --control, other processes can change faults at run time
 // (POST with a body, e.g. curl -d "" URL):
-//   POST /_control/fault?path=/a.bin&spec=stall%3D100 (SPEC URL-escaped)
+//   POST /_control/fault?path=/a.bin&fault=stall%3D100 (the fault URL-escaped)
 //   POST /_control/clear[?path=P]
 //   POST /_control/release   POST /_control/dns?host=H&answer=A   GET /_control/log
 

@@ -287,7 +287,7 @@ struct TestServer::Impl {
     if (command == "fault") {
       std::string path = req.get_param_value("path");
       std::string error;
-      auto fault = ParseFault(req.get_param_value("spec"), &error);
+      auto fault = ParseFault(req.get_param_value("fault"), &error);
       if (path.empty() || !fault) return reply(400, path.empty() ? "missing path" : error);
       std::lock_guard lock(mutex);
       faults[path] = *fault;

@@ -185,13 +185,13 @@ TEST_F(AssetBundleTest, AsyncLoadOfAClosedBundleFinishesEmpty) {
 // Kinds are open for extension: another part of the engine registers its own.
 class Widget : public Asset {
  public:
-  std::string spec;
+  std::string shape;
 };
 
 TEST_F(AssetBundleTest, RegisteredKindsLoadAndResetWithTheEngine) {
   AssetKinds::Register({"widget", [](const AssetLoadInput& in) -> AssetLoadResult {
                           auto w = std::make_shared<Widget>();
-                          w->spec.assign(in.payload.begin(), in.payload.end());
+                          w->shape.assign(in.payload.begin(), in.payload.end());
                           return std::shared_ptr<Asset>(w);
                         }});
   BundleWriter w("ui/widgets");
@@ -200,7 +200,7 @@ TEST_F(AssetBundleTest, RegisteredKindsLoadAndResetWithTheEngine) {
   auto bundle = AssetBundle::LoadFromMemory(w.Build()).value();
   auto widget = bundle->LoadAsset<Widget>("Btn");
   ASSERT_TRUE(widget);
-  EXPECT_EQ("round", widget->spec);
+  EXPECT_EQ("round", widget->shape);
   EXPECT_EQ("Btn", widget->name());
   EXPECT_EQ(nullptr, bundle->LoadAsset("Odd"));
   EXPECT_TRUE(AssetKinds::Find("texture")) << "built-ins stay beside added kinds";

@@ -166,8 +166,8 @@ TEST_F(TestServerTest, DnsAnswersUploadsAndControlEndpoint) {
   EXPECT_EQ(log[2].body, std::string("\x01\x02payload", 9));
   EXPECT_EQ(log[2].Header("x-test"), "1");
 
-  EXPECT_EQ(client->Post("/_control/fault?path=/res/file.bin&spec=status%3D502%2Ctimes%3D1")->status, 200);
-  EXPECT_EQ(client->Post("/_control/fault?path=/res/file.bin&spec=stall=x")->status, 400);
+  EXPECT_EQ(client->Post("/_control/fault?path=/res/file.bin&fault=status%3D502%2Ctimes%3D1")->status, 200);
+  EXPECT_EQ(client->Post("/_control/fault?path=/res/file.bin&fault=stall=x")->status, 400);
   EXPECT_EQ(client->Get("/res/file.bin")->status, 502);
   EXPECT_EQ(client->Get("/res/file.bin")->status, 200);
   EXPECT_EQ(client->Post("/_control/dns?host=a.invalid&answer=1.2.3.4")->status, 200);
