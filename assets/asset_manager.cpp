@@ -2,7 +2,7 @@
 
 #include "assets/asset_name_info.h"
 #include "assets/asset_type.h"
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/bundle/package_file.h"
 #include "engine/scene/scene_object.h"
 #include "update/game_res_path.h"

@@ -4,7 +4,7 @@
 #include "assets/asset_manager.h"
 #include "assets/asset_name_info.h"
 #include "assets/global_event_hanlder.h"
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/bundle/resources.h"
 #include "engine/render/reset_state.h"
 #include "update/game_res_path.h"

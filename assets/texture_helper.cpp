@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/render/image_codec.h"
 
 namespace tessera {

@@ -12,9 +12,8 @@ endif()
 
 set(TESSERA_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 
-# While several people work in one tree, a folder may briefly list a source
-# it has not written yet. That target is skipped with a warning so the rest
-# of the tree still configures and tests; the warning names what is missing.
+# A target that lists a source which is not there fails configuration, naming
+# the file: a broken tree must never build green by leaving a target out.
 function(tessera_sources_present out name)
   foreach(src ${ARGN})
     if(NOT IS_ABSOLUTE ${src})
@@ -23,9 +22,7 @@ function(tessera_sources_present out name)
     get_source_file_property(generated ${src} GENERATED)
     string(FIND "${src}" "${CMAKE_BINARY_DIR}/" inBuild)
     if(NOT EXISTS ${src} AND NOT generated AND NOT inBuild EQUAL 0)
-      message(WARNING "${name}: skipped, missing source ${src}")
-      set(${out} FALSE PARENT_SCOPE)
-      return()
+      message(FATAL_ERROR "${name}: missing source ${src}")
     endif()
   endforeach()
   set(${out} TRUE PARENT_SCOPE)

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "engine/web/web_request.h"
 #include "io/text_encoding.h"

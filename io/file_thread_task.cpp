@@ -1,6 +1,6 @@
 #include "io/file_thread_task.h"
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "io/file_helper.h"
 #include "io/thread_manager.h"
 #include "io/zip_lib_utils.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 
 namespace tessera {
 

@@ -1,6 +1,6 @@
 #include "io/gzip_lib_utils.h"
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "io/base64.h"
 #include "io/deflate_codec.h"
 #include "io/file_io.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "io/file_io.h"
 
 namespace tessera {

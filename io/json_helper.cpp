@@ -1,6 +1,6 @@
 #include "io/json_helper.h"
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/log/engine_log.h"
 
 namespace tessera {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "timing/cs_timer.h"
 

@@ -1,6 +1,6 @@
 #include "io/zip_lib_utils.h"
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/log/engine_log.h"
 #include "io/file_io.h"
 #include "io/zip_archive.h"

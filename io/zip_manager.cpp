@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "engine/scene/scene_object.h"
 #include "io/file_io.h"

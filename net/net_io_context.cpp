@@ -9,7 +9,7 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 
 namespace tessera {
 

@@ -6,7 +6,7 @@
 
 #include <asio/ip/tcp.hpp>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "net/net_io_context.h"
 #include "net/net_reset.h"
 #include "net/network_manager.h"

@@ -1,6 +1,6 @@
 #include "platform/android_api.h"
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "platform/platform_reset.h"
 

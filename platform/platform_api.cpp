@@ -5,7 +5,7 @@
 #include <map>
 #include <random>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 #include "io/md5_hashing.h"

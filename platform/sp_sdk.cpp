@@ -1,6 +1,6 @@
 #include "platform/sp_sdk.h"
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/log/engine_log.h"
 #include "io/json_helper.h"
 #include "platform/android_api.h"

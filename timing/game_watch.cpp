@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "timing/script_clock.h"
 #include "timing/static_state.h"
 

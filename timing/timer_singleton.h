@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "engine/scene/scene_object.h"
 #include "timing/timer_service.h"

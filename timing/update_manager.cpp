@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/log/engine_log.h"
 #include "timing/static_state.h"
 

@@ -1,6 +1,6 @@
 #include "ui/bind_guide_object.h"
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 
 namespace tessera {
 

@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/log/engine_log.h"
 #include "engine/render/ui_font.h"
 #include "engine/ui/text/true_type_font.h"

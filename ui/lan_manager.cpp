@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "update/config_file.h"
 #include "update/json_record.h"

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "engine/render/reset_state.h"
 #include "engine/render/screen.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "update/config_file.h"
 

@@ -1,6 +1,6 @@
 #include "update/game_config.h"
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "update/json_record.h"
 #include "update/update_reset.h"
 

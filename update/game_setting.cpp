@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "update/config_file.h"
 #include "update/game_config.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "io/deflate_codec.h"
 #include "update/binary_reader.h"
 #include "update/binary_writer.h"

@@ -1,6 +1,6 @@
 #include "update/static_config.h"
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "update/json_record.h"
 
 namespace tessera {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "world/map2d.h"
 #include "world/walker_math.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "boot/script_package/lua_script.h"
+#include "script_package/lua_script.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "assets/assets_lua.h"
 #include "boot/utils/utils_lua.h"
-#include "engine/runtimes/tween/tween_lua.h"
+#include "lua/engine_bindings/tween_lua.h"
 #include "io/http/www_request_lua.h"
 #include "io/io_lua.h"
 #include "lua/engine_bindings/engine_bindings.h"

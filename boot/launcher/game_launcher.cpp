@@ -12,7 +12,7 @@
 #include "boot/launcher/game_launcher_view_controller.h"
 #include "boot/launcher/launcher_update_host.h"
 #include "boot/launcher/update_setting_view_controller.h"
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "boot/lua_host/lua_main.h"
 #include "engine/bundle/scene_template.h"
 #include "engine/engine.h"

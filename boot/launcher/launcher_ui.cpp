@@ -1,6 +1,6 @@
 #include "boot/launcher/launcher_ui.h"
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/bundle/resources.h"
 #include "engine/bundle/scene_template.h"
 #include "engine/log/engine_log.h"

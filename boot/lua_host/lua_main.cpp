@@ -1,8 +1,8 @@
 #include "boot/lua_host/lua_main.h"
 
 #include "boot/bindings/framework_bindings.h"
-#include "boot/logging/crasheye.h"
-#include "boot/logging/game_debug.h"
+#include "logging/crasheye.h"
+#include "logging/game_debug.h"
 #include "boot/lua_host/package_script_reader.h"
 #include "boot/lua_host/script_entry.h"
 #include "engine/engine.h"

@@ -1,8 +1,8 @@
 #include "boot/lua_host/package_script_reader.h"
 
-#include "boot/logging/game_debug.h"
-#include "boot/script_package/lua_script.h"
-#include "boot/script_package/lua_zip.h"
+#include "logging/game_debug.h"
+#include "script_package/lua_script.h"
+#include "script_package/lua_zip.h"
 
 namespace tessera {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "boot/logging/crasheye.h"
-#include "boot/logging/game_debug.h"
+#include "logging/crasheye.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 #include "platform/media/sdk_calls.h"

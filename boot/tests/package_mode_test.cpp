@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "boot/lua_host/lua_main.h"
-#include "boot/script_package/lua_script.h"
+#include "script_package/lua_script.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 #include "io/zip_archive.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "boot/logging/crasheye.h"
-#include "boot/logging/game_debug.h"
-#include "boot/script_package/lua_zip.h"
+#include "logging/crasheye.h"
+#include "logging/game_debug.h"
+#include "script_package/lua_zip.h"
 #include "engine/engine.h"
 #include "lua/lua_state.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "boot/script_package/lua_zip.h"
+#include "script_package/lua_zip.h"
 #include "io/zip_archive.h"
 
 namespace tessera::fuzz {

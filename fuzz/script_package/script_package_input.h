@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "boot/script_package/lua_script.h"
+#include "script_package/lua_script.h"
 
 namespace tessera::fuzz {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "boot/logging/crasheye.h"
+#include "logging/crasheye.h"
 #include "ui/lan_manager.h"
 #include "update/andriod_update_info.h"
 #include "update/game_config.h"

@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 #include "io/http/url_helper.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "engine/scene/scene_object.h"
 

@@ -4,7 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "io/http/http_controller.h"
 #include "io/http/url_helper.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 
 namespace tessera {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/log/engine_log.h"
 
 namespace tessera::testing {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "engine/web/web_request.h"
 #include "io/file_helper.h"

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <optional>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 

@@ -3,7 +3,7 @@
 // crash-report service starts with the channel id GameSetting::subChannel
 // and the application key (a setting: GameConfig::CrashReportAppKey). The
 // desktop has no crash-report SDK; the start is recorded (SdkCalls), and
-// the crash-report bridge (boot/logging/crasheye.h) records what follows.
+// the crash-report bridge (logging/crasheye.h) records what follows.
 
 namespace tessera {
 

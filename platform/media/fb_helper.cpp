@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "platform/media/sdk_calls.h"
 

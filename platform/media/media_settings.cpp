@@ -3,7 +3,7 @@
 #include <mutex>
 #include <optional>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "update/game_setting.h"
 #include "update/json_record.h"

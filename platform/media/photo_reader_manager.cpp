@@ -5,7 +5,7 @@
 #include <mutex>
 #include <regex>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "io/base64.h"
 #include "io/file_helper.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "platform/android_api.h"
 #include "platform/ios_api.h"

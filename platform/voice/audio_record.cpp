@@ -6,7 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/audio/audio_config.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/microphone.h"

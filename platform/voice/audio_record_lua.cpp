@@ -1,6 +1,6 @@
 #include "platform/voice/audio_record_lua.h"
 
-#include "engine/audio/audio_lua.h"
+#include "lua/engine_bindings/audio_lua.h"
 #include "lua/lua_binding.h"
 #include "platform/voice/audio_record.h"
 

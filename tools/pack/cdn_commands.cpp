@@ -8,8 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "boot/script_package/lua_script.h"
-#include "boot/script_package/product_settings.h"
+#include "script_package/lua_script.h"
+#include "script_package/product_settings.h"
 #include "io/crc32_hashing.h"
 #include "io/file_io.h"
 #include "io/json_helper.h"

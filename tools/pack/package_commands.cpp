@@ -12,7 +12,7 @@
 #include <string>
 
 #include "assets/bundle_builder.h"
-#include "boot/script_package/lua_script.h"
+#include "script_package/lua_script.h"
 #include "io/file_io.h"
 #include "tools/pack/progress_bar.h"
 #include "update/game_res_path.h"

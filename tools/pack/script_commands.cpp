@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "boot/script_package/lua_script.h"
-#include "boot/script_package/product_settings.h"
+#include "script_package/lua_script.h"
+#include "script_package/product_settings.h"
 #include "io/file_io.h"
 #include "tools/pack/progress_bar.h"
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <set>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "io/md5_hashing.h"
 #include "update/engine/asset_update.h"

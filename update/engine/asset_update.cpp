@@ -5,7 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 #include "engine/scene/scene_object.h"

@@ -51,7 +51,7 @@
 #include <vector>
 
 #include "assets/asset_update_link.h"
-#include "boot/script_package/lua_script.h"
+#include "script_package/lua_script.h"
 #include "engine/routine/routine.h"
 #include "engine/scene/component.h"
 #include "update/andriod_update_info.h"

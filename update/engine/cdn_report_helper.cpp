@@ -1,6 +1,6 @@
 #include "update/engine/cdn_report_helper.h"
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 
 namespace tessera {

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "update/engine/asset_update.h"
 #include "update/engine/resource_store.h"
 #include "update/game_res_path.h"

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "io/file_io.h"
 #include "io/md5_hashing.h"
 #include "update/config_file.h"

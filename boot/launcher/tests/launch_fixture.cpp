@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "assets/bundle_builder.h"
-#include "boot/script_package/lua_script.h"
+#include "script_package/lua_script.h"
 #include "io/file_io.h"
 #include "io/md5_hashing.h"
 #include "update/engine/manifest_signature.h"

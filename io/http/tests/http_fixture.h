@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 #include "engine/web/step_until.h"

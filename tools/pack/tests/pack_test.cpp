@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "boot/script_package/lua_script.h"
-#include "boot/script_package/lua_zip.h"
+#include "script_package/lua_script.h"
+#include "script_package/lua_zip.h"
 #include "io/file_io.h"
 #include "io/tests/io_test_support.h"
 #include "tools/pack/data_commands.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "assets/asset_manager.h"
-#include "boot/script_package/lua_script.h"
+#include "script_package/lua_script.h"
 #include "engine/bundle/bundle_file.h"
 #include "engine/bundle/tests/bundle_fixture.h"
 #include "engine/bundle/text_asset.h"

@@ -14,7 +14,7 @@
 
 #include <set>
 
-#include "boot/script_package/lua_script.h"
+#include "script_package/lua_script.h"
 #include "io/crc32_hashing.h"
 #include "io/file_io.h"
 #include "update/engine/tests/update_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "boot/script_package/lua_script.h"
+#include "script_package/lua_script.h"
 #include "io/file_io.h"
 #include "io/json_helper.h"
 #include "io/md5_hashing.h"

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "engine/web/step_until.h"
 #include "io/http/http_controller.h"

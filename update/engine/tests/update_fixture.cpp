@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/log/engine_log.h"
 #include "engine/web/step_until.h"
 #include "io/file_io.h"

@@ -1,4 +1,4 @@
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "boot/logging/crasheye.h"
+#include "logging/crasheye.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 

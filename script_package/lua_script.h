@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "boot/script_package/lua_file_info.h"
+#include "script_package/lua_file_info.h"
 
 namespace tessera {
 

@@ -1,4 +1,4 @@
-#include "boot/script_package/xxtea.h"
+#include "script_package/xxtea.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/render/material.h"
-#include "engine/runtimes/tween/tween_lua.h"
+#include "lua/engine_bindings/tween_lua.h"
 #include "engine/runtimes/tween/tween_manager.h"
 #include "engine/scene/scene_object.h"
 #include "lua/engine_bindings/engine_bindings.h"

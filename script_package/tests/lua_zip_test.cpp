@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "boot/script_package/lua_zip.h"
+#include "script_package/lua_zip.h"
 #include "engine/engine.h"
 #include "io/file_io.h"
 #include "io/tests/io_test_support.h"

@@ -1,14 +1,14 @@
-#include "boot/script_package/lua_script.h"
+#include "script_package/lua_script.h"
 
 #include <lz4.h>
 #include <lz4hc.h>
 
 #include <algorithm>
 
-#include "boot/logging/game_debug.h"
-#include "boot/script_package/package_codec.h"
-#include "boot/script_package/product_settings.h"
-#include "boot/script_package/xxtea.h"
+#include "logging/game_debug.h"
+#include "script_package/package_codec.h"
+#include "script_package/product_settings.h"
+#include "script_package/xxtea.h"
 #include "io/file_helper.h"
 #include "io/file_io.h"
 #include "io/md5_hashing.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "boot/script_package/lua_script.h"
-#include "boot/script_package/package_codec.h"
+#include "script_package/lua_script.h"
+#include "script_package/package_codec.h"
 #include "io/file_io.h"
 #include "io/md5_hashing.h"
 #include "io/tests/io_test_support.h"

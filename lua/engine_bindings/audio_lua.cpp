@@ -1,4 +1,4 @@
-#include "engine/audio/audio_lua.h"
+#include "lua/engine_bindings/audio_lua.h"
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/microphone.h"

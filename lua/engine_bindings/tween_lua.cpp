@@ -1,4 +1,4 @@
-#include "engine/runtimes/tween/tween_lua.h"
+#include "lua/engine_bindings/tween_lua.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "boot/script_package/lua_zip.h"
+#include "script_package/lua_zip.h"
 
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "io/file_helper.h"
 #include "io/file_io.h"

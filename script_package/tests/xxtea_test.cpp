@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "boot/script_package/product_settings.h"
-#include "boot/script_package/xxtea.h"
+#include "script_package/product_settings.h"
+#include "script_package/xxtea.h"
 
 namespace tessera {
 namespace {

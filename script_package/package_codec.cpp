@@ -1,4 +1,4 @@
-#include "boot/script_package/package_codec.h"
+#include "script_package/package_codec.h"
 
 namespace tessera::package_codec {
 

@@ -1,4 +1,4 @@
-#include "boot/logging/game_debug.h"
+#include "logging/game_debug.h"
 
 #include <atomic>
 #include <ctime>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "boot/logging/crasheye.h"
+#include "logging/crasheye.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 

@@ -1,4 +1,4 @@
-#include "boot/logging/crasheye.h"
+#include "logging/crasheye.h"
 
 #include <mutex>
 

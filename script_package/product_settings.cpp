@@ -1,6 +1,6 @@
-#include "boot/script_package/product_settings.h"
+#include "script_package/product_settings.h"
 
-#include "boot/script_package/product_build_settings.h"
+#include "script_package/product_build_settings.h"
 #include "io/file_io.h"
 #include "io/json_helper.h"
 
