@@ -17,6 +17,7 @@
 #include "engine/bundle/bundle_writer.h"
 #include "engine/bundle/scene_template.h"
 #include "engine/bundle/texture_payload.h"
+#include "io/file_io.h"
 #include "io/md5_hashing.h"
 
 namespace tessera {
@@ -319,10 +320,7 @@ class Builder {
       info.preload = built.preload;
       for (const auto& d : built.dependencies) info.Dependencies.emplace_back(d);
       built.file = options_.output / info.GetABPath("").substr(1);
-      fs::create_directories(built.file.parent_path());
-      std::ofstream out(built.file, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-      if (!out) throw BundleBuildError("cannot write " + built.file.string());
+      ReplaceFileBytes(built.file, bytes);
       config.TotalFileSize += built.size;
       config.Manifest.Add(std::move(info));
       report_.bundles.push_back(std::move(built));

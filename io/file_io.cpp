@@ -1,9 +1,13 @@
 #include "io/file_io.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace tessera {
@@ -56,6 +60,34 @@ void ForEachFileChunk(const fs::path& path, size_t chunkSize,
     if (n < block.size()) break;
   }
   if (std::ferror(file.get())) ThrowOpenError(path, errno, "read");
+}
+
+void ReplaceFileBytes(const fs::path& path, std::span<const uint8_t> bytes, std::optional<fs::perms> mode) {
+  CreateParentFolder(path);
+  // A name of its own per write, so concurrent saves of one file never share it.
+  static std::atomic<uint64_t> counter{0};
+  fs::path temp = path;
+  temp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+  // Errors name the file asked for: the temporary is an implementation detail.
+  auto fail = [&](const std::string& reason) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    throw FileError("Could not write file " + path.string() + ": " + reason);
+  };
+  std::FILE* file = std::fopen(temp.c_str(), "wb");
+  if (!file) fail(std::strerror(errno));
+  std::error_code ec;
+  if (mode) fs::permissions(temp, *mode, fs::perm_options::replace, ec);
+  bool written = !ec && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size()) &&
+                 std::fflush(file) == 0;
+  int err = written ? 0 : (ec ? ec.value() : errno);
+  if (std::fclose(file) != 0 && written) {
+    written = false;
+    err = errno;
+  }
+  if (!written) fail(std::strerror(err));
+  fs::rename(temp, path, ec);
+  if (ec) fail(ec.message());
 }
 
 void CreateParentFolder(const fs::path& file) {

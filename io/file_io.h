@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,13 @@ void ForEachFileChunk(const std::filesystem::path& path, size_t chunkSize,
 // Creates the file's folder when missing, then writes the file, replacing
 // any existing one.
 void WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+
+// Like WriteFileBytes, but the bytes go to a temporary file beside `path`
+// that replaces it only once written, flushed and closed: on any failure
+// (a full disk included) the old file stays as it was and no temporary is
+// left behind. `mode`, when given, is the new file's permission bits.
+void ReplaceFileBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                      std::optional<std::filesystem::perms> mode = std::nullopt);
 
 // Creates the folder that will hold `file`, when it has one and it is missing.
 void CreateParentFolder(const std::filesystem::path& file);

@@ -1,9 +1,7 @@
 #include "update/config_file.h"
 
-#include <atomic>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "io/deflate_codec.h"
 #include "io/file_io.h"
@@ -34,23 +32,7 @@ void WriteConfigFile(const std::filesystem::path& path, std::span<const uint8_t>
     packed = DeflateStream(StreamFormat::Zlib, bytes, 9);
     bytes = packed;
   }
-  // A name of its own per write, so concurrent saves of one file never share it.
-  static std::atomic<uint64_t> counter{0};
-  std::filesystem::path temp = path;
-  temp += ".tmp" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()) % 100000) + "_" +
-          std::to_string(counter++);
-  try {
-    WriteFileBytes(temp, bytes);
-    std::filesystem::rename(temp, path);
-  } catch (const std::filesystem::filesystem_error& e) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    throw FileError("Could not write file " + path.string() + ": " + e.code().message());
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    throw;
-  }
+  ReplaceFileBytes(path, bytes);
 }
 
 }  // namespace tessera

@@ -114,7 +114,12 @@ void BundleWriter::WriteFile(const std::filesystem::path& path) const {
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write bundle " + temp.string());
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      std::filesystem::remove(temp, ignored);
+      throw std::runtime_error("cannot write bundle " + path.string());
+    }
   }
   std::filesystem::rename(temp, path);
 }

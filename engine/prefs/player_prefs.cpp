@@ -105,17 +105,24 @@ bool PlayerPrefs::Save() {
   }
   w.EndObject();
   std::string tmp = filePath_ + ".tmp";
+  std::error_code ec;
   {
+    // Written bytes count only once flushed and closed: a full disk shows up
+    // there, and the old file must stay in place then.
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     out.write(buffer.GetString(), static_cast<std::streamsize>(buffer.GetSize()));
-    if (!out.good()) {
-      EngineLog::LogWarning("PlayerPrefs: cannot write " + tmp);
+    out.flush();
+    out.close();
+    if (out.fail()) {
+      fs::remove(tmp, ec);
+      EngineLog::LogWarning("PlayerPrefs: cannot write " + tmp + ", " + filePath_ + " kept as it was");
       return false;
     }
   }
-  std::error_code ec;
   fs::rename(tmp, filePath_, ec);
   if (ec) {
+    std::error_code ignored;
+    fs::remove(tmp, ignored);
     EngineLog::LogWarning("PlayerPrefs: cannot replace " + filePath_ + ": " + ec.message());
     return false;
   }

@@ -25,7 +25,8 @@ class PlayerPrefs {
   void SetInt(const std::string& key, int value);
   void SetFloat(const std::string& key, float value);
 
-  // Writes the file (atomically: temporary file then rename). False on failure.
+  // Writes the file (atomically: temporary file then rename). False on failure,
+  // logged, with the file on disk left as it was.
   bool Save();
 
  private:

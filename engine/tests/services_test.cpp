@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "engine/engine.h"
+#include "engine/log/engine_log.h"
+#include "io/tests/small_disk.h"
 
 using namespace tessera::engine;
 namespace fs = std::filesystem;
@@ -44,6 +46,33 @@ TEST(PlayerPrefs, PersistsAcrossRunsAndSurvivesADamagedFile) {
   Engine engine{{.dataFolder = data.str()}};
   EXPECT_FALSE(engine.prefs().HasKey("lan"));
   EXPECT_TRUE(fs::exists(data.path() / "prefs.json.bad"));
+}
+
+TEST(PlayerPrefs, AFullDiskKeepsTheSavedValuesAndSaysSo) {
+  TESSERA_SMALL_DISK(disk, 64 * 1024);
+  const std::string data = (disk / "data").string();
+  {
+    Engine engine{{.dataFolder = data}};
+    engine.prefs().SetString("lan", "en");
+  }
+  disk.Fill();
+  std::vector<std::string> warnings;
+  auto hook = EngineLog::AddHook([&](std::string_view message, std::string_view, LogKind kind) {
+    if (kind == LogKind::Warning) warnings.emplace_back(message);
+  });
+  {
+    Engine engine{{.dataFolder = data}};
+    engine.prefs().SetString("lan", "fr");
+    EXPECT_FALSE(engine.prefs().Save());
+  }
+  EngineLog::RemoveHook(hook);
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_NE(warnings.front().find("kept as it was"), std::string::npos) << warnings.front();
+  disk.Free();
+  Engine engine{{.dataFolder = data}};
+  EXPECT_EQ(engine.prefs().GetString("lan"), "en");
+  EXPECT_FALSE(fs::exists(fs::path(data) / "prefs.json.bad"));
+  EXPECT_FALSE(fs::exists(fs::path(data) / "prefs.json.tmp"));
 }
 
 TEST(Input, InjectedEventsApplyInTheNextFrame) {

@@ -1,10 +1,7 @@
 #include "tools/pack/cdn_commands.h"
 
 #include <fmt/format.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 
@@ -327,16 +324,7 @@ void AddCdnCommands(CLI::App& app, std::function<int(Console&)>& run) {
       run = [out](Console& console) {
         if (fs::exists(*out)) throw std::runtime_error(*out + ": exists already; not replaced");
         ManifestSignature::KeyPair pair = ManifestSignature::Generate();
-        CreateParentFolder(*out);
-        {
-          int fd = ::open(out->c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-          if (fd < 0) throw std::runtime_error(*out + ": cannot be created");
-          ::close(fd);
-        }
-        std::ofstream file(*out, std::ios::binary | std::ios::trunc);
-        file << pair.privateKeyPem;
-        file.close();
-        if (!file) throw std::runtime_error(*out + ": cannot be written");
+        ReplaceFileBytes(*out, AsBytes(pair.privateKeyPem), fs::perms::owner_read | fs::perms::owner_write);
         console.out << "private key: " << *out << " (keep it secret; it signs the update documents)\n"
                     << "manifestPublicKey: " << ManifestSignature::PublicKeyText(pair.publicKey) << "\n";
         return 0;

@@ -47,7 +47,7 @@ void AddDataCommands(CLI::App& app, std::function<int(Console&)>& run) {
     run = [=](Console& console) {
       std::string table = name->empty() ? std::filesystem::path(*source).stem().string() : *name;
       auto bytes = MakeDataTable(table, ReadFileBytes(*source), *tag);
-      WriteFileBytes(*out, bytes);
+      ReplaceFileBytes(*out, bytes);
       console.out << fmt::format("wrote {}: table {}, {} bytes\n", *out, table, bytes.size());
       return 0;
     };

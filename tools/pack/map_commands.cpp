@@ -44,7 +44,7 @@ void WriteTileTemplateIfMissing(const std::string& outputFolder, Console& consol
     const std::filesystem::path path = std::filesystem::path(outputFolder) / file.path;
     if (std::filesystem::exists(path)) continue;
     std::filesystem::create_directories(path.parent_path());
-    WriteFileBytes(path, std::span(reinterpret_cast<const uint8_t*>(file.text.data()), file.text.size()));
+    ReplaceFileBytes(path, std::span(reinterpret_cast<const uint8_t*>(file.text.data()), file.text.size()));
     console.out << "wrote " << file.path << "\n";
   }
 }

@@ -53,13 +53,7 @@ LuaScript LoadPackage(const std::string& path, const std::vector<uint8_t>& key) 
   return script;
 }
 
-void Save(const LuaScript& script, const std::string& path) {
-  try {
-    script.SaveToFile(path);
-  } catch (const std::exception& e) {
-    throw std::runtime_error(path + ": " + e.what());
-  }
-}
+void Save(const LuaScript& script, const std::string& path) { ReplaceFileBytes(path, script.GetEncryptByte()); }
 
 // The arguments of a command reading two package files and writing a third.
 struct TwoPackages {

@@ -50,7 +50,7 @@ bool GridEditBase::GetTileIndexByWorldPos(engine::Vector3 position, int& x, int&
 void GridEditBase::Save(const std::string& what, std::span<const uint8_t> bytes) const {
   try {
     if (destinationPath.empty()) throw std::runtime_error("no destination file set for the " + what);
-    WriteFileBytes(destinationPath, bytes);
+    ReplaceFileBytes(destinationPath, bytes);
   } catch (const std::exception& e) {
     engine::EngineLog::LogException(e);
   }

@@ -29,7 +29,7 @@ void CheckFinite(float value, const char* what) {
 
 void WriteText(const std::filesystem::path& root, const std::string& assetPath, const std::string& text,
                std::vector<std::string>& written) {
-  WriteFileBytes(root / assetPath, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  ReplaceFileBytes(root / assetPath, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   written.push_back(assetPath);
 }
 
@@ -112,7 +112,7 @@ pathfinding::Result<Map3DBuildReport> BuildMap3D(const Map3DBuildOptions& option
 
     const std::filesystem::path root(options.outputFolder);
     const std::vector<std::byte> nav = pathfinding::GraphSerializer::Save(graphs);
-    WriteFileBytes(root / map_paths::Map3DNavigation(options.mapId),
+    ReplaceFileBytes(root / map_paths::Map3DNavigation(options.mapId),
                    std::span(reinterpret_cast<const uint8_t*>(nav.data()), nav.size()));
     report.written.push_back(map_paths::Map3DNavigation(options.mapId));
     WriteText(root, map_paths::Map3DHeight(options.mapId), heightJson, report.written);

@@ -47,7 +47,7 @@ void CheckSameSize(const engine::DecodedImage& picture, const std::optional<engi
 
 void Write(const std::filesystem::path& root, const std::string& assetPath, std::span<const uint8_t> bytes,
            MapBuildReport& report) {
-  WriteFileBytes(root / assetPath, bytes);
+  ReplaceFileBytes(root / assetPath, bytes);
   report.written.push_back(assetPath);
 }
 
