@@ -7,6 +7,8 @@
 #include <stb_image_resize.h>
 #include <stb_image_write.h>
 
+#include "engine/render/picture_header.h"
+
 namespace tessera::engine {
 namespace {
 
@@ -43,9 +45,7 @@ std::vector<uint8_t> TopFirst(const DecodedImage& image) {
 }  // namespace
 
 bool PeekImageSize(std::span<const uint8_t> bytes, int& width, int& height) {
-  if (bytes.empty() || bytes.size() > size_t(INT_MAX)) return false;
-  int comp = 0;
-  return stbi_info_from_memory(bytes.data(), int(bytes.size()), &width, &height, &comp) == 1;
+  return ReadPictureHeader(bytes, width, height);
 }
 
 bool PngChunksFit(std::span<const uint8_t> bytes) {
@@ -68,13 +68,24 @@ ImageResult DecodeImage(std::span<const uint8_t> bytes) {
     result.error = "damaged picture: a PNG chunk runs past the end of the file";
     return result;
   }
-  int w = 0, h = 0;
-  if (!PeekImageSize(bytes, w, h)) {
+  // Only PNG and JPEG reach the image library: it knows more formats, and
+  // their decoders are not made for hostile files.
+  if (SniffPictureFormat(bytes) == PictureFormat::Unknown) {
     result.error = "not a PNG or JPEG picture";
     return result;
   }
-  if (w <= 0 || h <= 0 || w > MAX_IMAGE_SIDE || h > MAX_IMAGE_SIDE) {
-    result.error = "picture size " + std::to_string(w) + "x" + std::to_string(h) + " out of range";
+  int w = 0, h = 0;
+  if (!ReadPictureHeader(bytes, w, h) || bytes.size() > size_t(INT_MAX)) {
+    result.error = "damaged picture: its header is cut short";
+    return result;
+  }
+  if (w <= 0 || h <= 0) {
+    result.error = "damaged picture: it says it is " + std::to_string(w) + "x" + std::to_string(h) + " pixels";
+    return result;
+  }
+  if (w > MAX_IMAGE_SIDE || h > MAX_IMAGE_SIDE) {
+    result.error = "picture of " + std::to_string(w) + "x" + std::to_string(h) + " pixels is too large (at most " +
+                   std::to_string(MAX_IMAGE_SIDE) + " pixels a side)";
     return result;
   }
   int comp = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // PNG/JPEG decoding and encoding of RGBA8 pictures (stb_image). Any thread.
-// Decoding never trusts the file: a damaged or truncated picture gives an
-// error value, and pictures beyond MAX_IMAGE_SIDE are refused.
+// Decoding never trusts the file: only PNG and JPEG (by their signatures)
+// are decoded, a damaged or truncated picture gives an error value, and
+// pictures beyond MAX_IMAGE_SIDE are refused by the size their header states.
 
 #include <cstdint>
 #include <span>

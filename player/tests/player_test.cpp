@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "engine/render/tests/hostile_pictures.h"
+#include "io/file_io.h"
 #include "player/tests/run_player.h"
 
 namespace fs = std::filesystem;
@@ -99,6 +101,31 @@ TEST_F(PlayerTest, FailsWithTheReasonWhenTheHostCannotStart) {
   auto number = RunPlayer(Args((root / "scripts").string()) + " --frames 5");
   EXPECT_NE(number.status, 0);
   EXPECT_NE(number.output.find("main must return a table"), std::string::npos) << number.output;
+}
+
+// The photo picker reads a hostile picture without harm: refused, saying why.
+TEST_F(PlayerTest, ThePhotoPickerRefusesHostilePicturesSayingWhy) {
+  std::ofstream(root / "scripts" / "main.lua")
+      << "local asked\nreturn { update = function()\n"
+         "  if asked then return end\n  asked = true\n"
+         "  PhotoReaderManager.Instance:ReadAndCompressPhoto('" << (root / "photo.jpg").string() << "', 64, 64,\n"
+         "    function(r) print('photo result', tostring(r)); engine.Application.Quit() end)\n"
+         "end }";
+  tessera::WriteFileBytes(root / "deep.ppm", tessera::engine::testing::SixteenBitPpm());
+  tessera::WriteFileBytes(root / "huge.png", tessera::engine::testing::HugePng(20000, 20000));
+  struct Case {
+    const char* picture;
+    const char* error;
+  } cases[] = {{"deep.ppm", "PhotoReaderManager: not a PNG or JPEG picture"},
+               {"huge.png", "PhotoReaderManager: picture of 20000x20000 pixels is too large"}};
+  for (const Case& c : cases) {
+    auto result = RunPlayer(Args((root / "scripts").string()) + " --frames 30 --fps 0 --photo " +
+                            (root / c.picture).string());
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(result.Has(c.error)) << result.output;
+    EXPECT_TRUE(result.Has("photo result    1")) << result.output;  // ILLEGAL
+    EXPECT_FALSE(fs::exists(root / "photo.jpg"));
+  }
 }
 
 TEST_F(PlayerTest, HelpExplainsEveryOption) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stb_image_write.h>
 
+#include "engine/render/image_codec.h"
+#include "engine/render/tests/hostile_pictures.h"
 #include "engine/render/texture.h"
 
 namespace tessera::engine {
@@ -79,6 +81,41 @@ TEST(TextureTest, DamagedPicturesFailAndKeepContents) {
     EXPECT_FALSE(t.lastError().empty());
     EXPECT_EQ(source.GetPixels(), t.GetPixels());
   }
+}
+
+// Only PNG and JPEG are decoded; a picture too large says so by its size.
+TEST(TextureTest, OnlyPngAndJpegAreDecodedAndTheTooLargeAreRefusedBySize) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* error;
+  };
+  auto text = [](std::string s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+  const Case cases[] = {
+      {"16-bit PPM", testing::SixteenBitPpm(), "not a PNG or JPEG picture"},
+      {"PGM", text("P5\n2 2\n255\nabcd"), "not a PNG or JPEG picture"},
+      {"BMP", text("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0"), "not a PNG or JPEG picture"},
+      {"GIF", text("GIF89a\x01\0\x01\0\0\0\0;"), "not a PNG or JPEG picture"},
+      {"PNG 20000x20000", testing::HugePng(20000, 20000),
+       "picture of 20000x20000 pixels is too large (at most 16384 pixels a side)"},
+      {"JPEG header 30000x10", {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0, 10, 0x75, 0x30, 1, 1, 0x11, 0},
+       "picture of 30000x10 pixels is too large (at most 16384 pixels a side)"},
+      {"PNG without IHDR", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, "damaged picture: its header is cut short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Texture2D t;
+    EXPECT_FALSE(t.LoadImage(c.bytes));
+    EXPECT_EQ(t.lastError(), c.error);
+  }
+  int width = 0, height = 0;
+  ASSERT_TRUE(PeekImageSize(testing::HugePng(20000, 20000), width, height));
+  EXPECT_EQ(width, 20000);
+  EXPECT_EQ(height, 20000);
+  Texture2D fits;
+  ASSERT_TRUE(fits.LoadImage(testing::HugePng(300, 7))) << fits.lastError();
+  EXPECT_EQ(fits.width(), 300);
+  EXPECT_EQ(fits.GetPixel(299, 6).r, 0);
 }
 
 TEST(TextureTest, SamplingFollowsWrapMode) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/render/image_codec.h"
+#include "engine/render/tests/hostile_pictures.h"
 #include "io/file_io.h"
 #include "pathfinding/graph_serializer.h"
 #include "tools/pack/tests/pack_runner.h"
@@ -98,6 +99,34 @@ TEST(MapCommandsTest, BadPicturesAreErrorsThatWriteNothing) {
     EXPECT_NE(run.code, 0) << c.args[1];
     EXPECT_FALSE(run.err.empty());
     EXPECT_FALSE(fs::exists(folder / "out/Map2d"));
+  }
+}
+
+// Pictures the tools read are PNG or JPEG, and of a size the client can load.
+TEST(MapCommandsTest, HostilePicturesAreRefusedSayingWhy) {
+  Folder folder;
+  const std::string picture = Picture(folder, "map.png", 64, 64, [](int, int) { return true; });
+  WriteFileBytes(folder / "deep.ppm", engine::testing::SixteenBitPpm());
+  WriteFileBytes(folder / "huge.png", engine::testing::HugePng(20000, 20000));
+  WriteFileBytes(folder / "src_ppm/UI/bg.png", engine::testing::SixteenBitPpm());
+  WriteFileBytes(folder / "src_huge/UI/bg.png", engine::testing::HugePng(20000, 20000));
+  const std::string notPicture = "not a PNG or JPEG picture";
+  const std::string tooLarge = "picture of 20000x20000 pixels is too large";
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"map", "build", "--id", "5", "-o", folder / "out", "--picture", folder / "deep.ppm"}, notPicture},
+      {{"map", "build", "--id", "5", "-o", folder / "out", "--picture", picture, "--walkable", folder / "deep.ppm"},
+       notPicture},
+      {{"map", "build", "--id", "5", "-o", folder / "out", "--picture", folder / "huge.png"}, tooLarge},
+      {{"bundle", "build", folder / "src_ppm", "-o", folder / "bundles"}, "UI/bg.png: " + notPicture},
+      {{"bundle", "build", folder / "src_huge", "-o", folder / "bundles"}, "UI/bg.png: " + tooLarge},
+  };
+  for (const Case& c : cases) {
+    const auto run = RunPack(c.args);
+    EXPECT_EQ(run.code, 1) << c.args.back();
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
   }
 }
 
