@@ -141,6 +141,7 @@ void TcpClient::Update() {
   }
   _delivering = false;
   for (int i = 0; i < count; ++i) TcpReceiveMsg::Recycle(std::move(_batch[i]));
+  if (_connection) _connection->ResumeReceiving();
 }
 
 void TcpClient::Close() {
@@ -171,6 +172,14 @@ void TcpClient::AddReceiveMsg(TcpEvent tcpEvent, std::span<const std::uint8_t> d
 }
 
 std::size_t TcpClient::QueuedEventCount() const { return _events->Count(); }
+std::size_t TcpClient::QueuedEventBytes() const { return _events->Bytes(); }
+
+void TcpClient::SetQueueLimits(std::size_t maxFrames, std::size_t maxBytes) {
+  _events->SetLimits(maxFrames, maxBytes);
+  if (_connection) _connection->ResumeReceiving();
+}
+std::size_t TcpClient::maxQueuedFrames() const { return _events->maxFrames(); }
+std::size_t TcpClient::maxQueuedBytes() const { return _events->maxBytes(); }
 
 bool TcpClient::WaitForEvents(std::size_t count, std::chrono::milliseconds timeout) const {
   return _events->WaitForCount(count, timeout);

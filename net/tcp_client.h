@@ -112,8 +112,17 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   int serverPort() const { return _serverPort; }
   bool isClosed() const { return _isClosed; }
 
-  // Events waiting for delivery.
+  // Events waiting for delivery, and their data bytes.
   std::size_t QueuedEventCount() const;
+  std::size_t QueuedEventBytes() const;
+
+  // When the queued events reach either limit, the connection stops reading
+  // the socket until Update has delivered some (the server's sends then wait
+  // in TCP); nothing is dropped or reordered. The queue may pass a limit by
+  // what one socket read brings (BUFFER_SIZE bytes).
+  void SetQueueLimits(std::size_t maxFrames, std::size_t maxBytes);
+  std::size_t maxQueuedFrames() const;
+  std::size_t maxQueuedBytes() const;
   // Blocks until at least `count` events are queued or `timeout` passed. For
   // tools and tests: the game never waits.
   bool WaitForEvents(std::size_t count, std::chrono::milliseconds timeout) const;

@@ -1,4 +1,5 @@
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -58,6 +59,12 @@ int BatchSend(lua_State* L) {
   });
 }
 
+// A script's number as a queue limit: at least 1, and no number (NaN) is 1.
+std::size_t QueueLimit(double value) {
+  if (!(value >= 1)) return 1;
+  return value < 1e15 ? std::size_t(value) : std::size_t(1e15);
+}
+
 }  // namespace
 
 void RegisterTcpClient(lua::LuaState& state) {
@@ -79,6 +86,16 @@ void RegisterTcpClient(lua::LuaState& state) {
       .Method("Close", &TcpClient::Close)
       .Method("Release", &TcpClient::Release)
       .Field("frameProcessCount", &TcpClient::frameProcessCount)
+      .Property(
+          "maxQueuedFrames", [](const TcpClient& client) { return double(client.maxQueuedFrames()); },
+          [](TcpClient& client, double frames) {
+            client.SetQueueLimits(QueueLimit(frames), client.maxQueuedBytes());
+          })
+      .Property(
+          "maxQueuedBytes", [](const TcpClient& client) { return double(client.maxQueuedBytes()); },
+          [](TcpClient& client, double bytes) {
+            client.SetQueueLimits(client.maxQueuedFrames(), QueueLimit(bytes));
+          })
       .Property("serverIp", [](const TcpClient& client) { return client.serverIp(); })
       .Property("serverPort", [](const TcpClient& client) { return client.serverPort(); });
 }

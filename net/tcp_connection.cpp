@@ -88,7 +88,23 @@ void TcpConnection::OnReceive(const asio::error_code& ec, std::size_t bytes) {
       return;
     }
   }
+  if (_events->Full()) {
+    // Paused first, then looked again: a main thread that drained the queue
+    // meanwhile either sees the flag and resumes, or this sees the room.
+    _receivePaused.store(true);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (_events->Full() || !_receivePaused.exchange(false)) return;
+  }
   Receive();
+}
+
+void TcpConnection::ResumeReceiving() {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (!_receivePaused.load() || _events->Full() || !_receivePaused.exchange(false)) return;
+  asio::post(_io, [self = shared_from_this()] {
+    if (self->_released.load() || self->_closed.load()) return;
+    self->Receive();
+  });
 }
 
 void TcpConnection::QueueSend(std::unique_ptr<TcpSendMsg> msg) {

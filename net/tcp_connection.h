@@ -49,6 +49,10 @@ class TcpConnection : public std::enable_shared_from_this<TcpConnection> {
   void QueueSend(std::unique_ptr<TcpSendMsg> msg);
   // Stops receiving at the next completion (the socket stays open).
   void StopReceiving() { _released.store(true); }
+  // Arms the receive again when it was held back by a full event queue and
+  // the queue has room now. The held-back data waits in the socket, so the
+  // server is slowed down by TCP itself; nothing is dropped.
+  void ResumeReceiving();
   // Shuts the socket down and closes it on the I/O thread; frames not yet
   // written are dropped and completions after this are silent.
   void Close();
@@ -78,6 +82,7 @@ class TcpConnection : public std::enable_shared_from_this<TcpConnection> {
   std::atomic<bool> _connected{false};
   std::atomic<bool> _closed{false};
   std::atomic<bool> _released{false};
+  std::atomic<bool> _receivePaused{false};
 
   TcpSafeQueue<std::unique_ptr<TcpSendMsg>> _sendQueue{256};
   std::atomic<bool> _writeScheduled{false};

@@ -1,5 +1,6 @@
 #include "net/tcp_event_queue.h"
 
+#include <algorithm>
 #include <string>
 
 #include "logging/game_debug.h"
@@ -13,6 +14,7 @@ void TcpEventQueue::Add(TcpEvent tcpEvent, TcpBytes data, int length) {
   msg->tcpEvent = tcpEvent;
   msg->data = std::move(data);
   msg->length = msg->data.empty() ? 0 : length;
+  _bytes.fetch_add(static_cast<std::size_t>(msg->length));
   _queue.Enqueue(std::move(msg));
   // Pairs with the waiter's increment: either it sees the new count or we see it waiting.
   std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -34,11 +36,18 @@ void TcpEventQueue::AddFailure(TcpEvent tcpEvent, std::string_view text, std::st
 
 std::unique_ptr<TcpReceiveMsg> TcpEventQueue::Take() {
   auto msg = _queue.Dequeue();
-  return msg ? std::move(*msg) : nullptr;
+  if (!msg) return nullptr;
+  _bytes.fetch_sub(static_cast<std::size_t>((*msg)->length));
+  return std::move(*msg);
 }
 
 void TcpEventQueue::Clear() {
-  while (auto msg = _queue.Dequeue()) TcpReceiveMsg::Recycle(std::move(*msg));
+  while (auto msg = Take()) TcpReceiveMsg::Recycle(std::move(msg));
+}
+
+void TcpEventQueue::SetLimits(std::size_t maxFrames, std::size_t maxBytes) {
+  _maxFrames.store(std::max<std::size_t>(maxFrames, 1));
+  _maxBytes.store(std::max<std::size_t>(maxBytes, 1));
 }
 
 bool TcpEventQueue::WaitForCount(std::size_t count, std::chrono::milliseconds timeout) {

@@ -22,6 +22,10 @@ namespace tessera {
 class TcpEventQueue {
  public:
   static constexpr std::size_t INITIAL_CAPACITY = 2048;
+  // Beyond either, the connection stops reading its socket until the
+  // scripts have taken events (see Full).
+  static constexpr std::size_t DEFAULT_MAX_FRAMES = 10000;
+  static constexpr std::size_t DEFAULT_MAX_BYTES = 8 * 1024 * 1024;
 
   TcpEventQueue() = default;
   ~TcpEventQueue();
@@ -38,6 +42,15 @@ class TcpEventQueue {
 
   std::unique_ptr<TcpReceiveMsg> Take();
   std::size_t Count() const { return _queue.Count(); }
+  // The data bytes of the queued events.
+  std::size_t Bytes() const { return _bytes.load(); }
+
+  // Limits of the queue (0 counts as 1). Events are never refused: the
+  // reader asks Full and holds back instead.
+  void SetLimits(std::size_t maxFrames, std::size_t maxBytes);
+  std::size_t maxFrames() const { return _maxFrames.load(); }
+  std::size_t maxBytes() const { return _maxBytes.load(); }
+  bool Full() const { return Count() >= _maxFrames.load() || Bytes() >= _maxBytes.load(); }
   // Recycles every queued event.
   void Clear();
 
@@ -47,6 +60,9 @@ class TcpEventQueue {
 
  private:
   TcpSafeQueue<std::unique_ptr<TcpReceiveMsg>> _queue{INITIAL_CAPACITY};
+  std::atomic<std::size_t> _bytes{0};
+  std::atomic<std::size_t> _maxFrames{DEFAULT_MAX_FRAMES};
+  std::atomic<std::size_t> _maxBytes{DEFAULT_MAX_BYTES};
   std::atomic<int> _waiters{0};
   std::mutex _waitMutex;
   std::condition_variable _arrived;

@@ -121,6 +121,9 @@ TEST_F(TcpClientLuaTest, MembersCheckTheirArgumentsAndProperties) {
   EXPECT_EQ(Eval("return client.frameProcessCount"), "20");
   Run("client.frameProcessCount = 50");
   EXPECT_EQ(Eval("return client.frameProcessCount"), "50");
+  EXPECT_EQ(Eval("return client.maxQueuedFrames .. ' ' .. client.maxQueuedBytes"), "10000 8388608");
+  Run("client.maxQueuedFrames = 300; client.maxQueuedBytes = 0 / 0");
+  EXPECT_EQ(Eval("return client.maxQueuedFrames .. ' ' .. client.maxQueuedBytes"), "300 1");
   EXPECT_EQ(ErrorOf("client:Connect('127.0.0.1')"), "invalid arguments to method: TcpClient.Connect");
   EXPECT_EQ(ErrorOf("client:Send({})"), "invalid arguments to method: TcpClient.Send");
   EXPECT_NE(ErrorOf("client.serverIp = 'x'"), "");

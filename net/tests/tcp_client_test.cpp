@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/tcp_cache_buffer.h"
@@ -303,6 +306,61 @@ TEST_F(TcpClientTest, ManyFramesInMixedSizesArriveOnceAndInOrder) {
   for (int i = 0; i < kFrames; ++i) {
     const std::string& data = *recorder.events[i].data;
     ASSERT_EQ(data.substr(0, data.find(':')), std::to_string(i));
+  }
+}
+
+// A server flooding frames faster than scripts take them: the client stops
+// reading at its queue limits, so the queue stays bounded, and every frame
+// still arrives once and in order.
+TEST_F(TcpClientTest, AFloodIsHeldBackAtTheQueueLimitsAndNothingIsLostOrReordered) {
+  struct Case {
+    const char* name;
+    std::size_t maxFrames, maxBytes, payloadSize, frames;
+  } cases[] = {
+      {"frame limit", 100, 1 << 30, 8, 60000},
+      {"byte limit", 1 << 30, 64 * 1024, 1000, 4000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client = TcpClient::New();
+    recorder = {};
+    client->SetQueueLimits(c.maxFrames, c.maxBytes);
+    LoopbackListener listener;
+    LoopbackPeer peer = Connected(listener);
+    std::vector<std::uint8_t> stream;
+    for (std::size_t i = 0; i < c.frames; ++i) {
+      std::string payload = std::to_string(i);
+      payload.resize(c.payloadSize, '.');
+      TcpBytes frame;
+      const int length = TcpParser::Pack(Bytes(payload), frame);
+      stream.insert(stream.end(), frame.begin(), frame.begin() + length);
+      TcpCacheBuffer::Recycle(std::move(frame));
+    }
+    std::thread server([&] { peer.SendRaw(stream); });
+
+    std::size_t next = 0, mostFrames = 0, mostBytes = 0;
+    bool inOrder = true;
+    client->SetCallback([&](std::span<const TcpEventView> events) {
+      for (const TcpEventView& e : events) {
+        const std::string text(e.text());
+        inOrder = inOrder && e.tcpEvent == TcpEvent::ReceiveMessage && text.substr(0, text.find('.')) ==
+                                                                             std::to_string(next);
+        ++next;
+      }
+    });
+    while (next < c.frames && client->WaitForEvents(1, std::chrono::seconds(10))) {
+      mostFrames = std::max(mostFrames, client->QueuedEventCount());
+      mostBytes = std::max(mostBytes, client->QueuedEventBytes());
+      client->Update();
+    }
+    server.join();
+    EXPECT_EQ(next, c.frames);
+    EXPECT_TRUE(inOrder);
+    // Over a limit by at most what one socket read completes.
+    const std::size_t frameSize = c.payloadSize + 2;
+    EXPECT_LE(mostFrames, std::min(c.frames, c.maxFrames + TcpClient::BUFFER_SIZE / frameSize + 1));
+    EXPECT_LE(mostBytes, c.maxBytes + TcpClient::BUFFER_SIZE + c.payloadSize);
+    client->Close();
   }
 }
 
