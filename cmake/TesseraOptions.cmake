@@ -49,8 +49,9 @@ if(NOT TARGET tessera_lua_level_tests)
 endif()
 
 # tessera_test(NAME SOURCES ... DEPS ... [LABELS ...])
-# A GoogleTest executable registered with CTest. Tests run from the build
-# folder; TESSERA_SOURCE_DIR points at the repository for fixtures.
+# A GoogleTest executable registered with CTest, linked with the shared test
+# support (testing/). Tests run from the build folder; TESSERA_SOURCE_DIR
+# points at the repository for fixtures.
 function(tessera_test name)
   if(NOT TESSERA_BUILD_TESTS)
     return()
@@ -61,7 +62,7 @@ function(tessera_test name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main tessera_warnings)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} tessera_testing GTest::gtest GTest::gmock GTest::gtest_main tessera_warnings)
   target_compile_definitions(${name} PRIVATE TESSERA_SOURCE_DIR="${TESSERA_ROOT}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
   if("lua" IN_LIST ARG_LABELS)

@@ -202,7 +202,7 @@ TEST_P(AssetManagerTest, SharedDependencyOpensOnce) {
   Request("Material/Tile2.mat", "m2");
   ASSERT_TRUE(Frames(*engine, [&] { return calls.size() == 2; }));
   EXPECT_EQ((std::vector<std::string>{"m1:Tile", "m2:Tile2"}), calls);
-  EXPECT_TRUE(errors.lines.empty()) << errors.lines.front();
+  EXPECT_TRUE(errors.Lines().empty()) << errors.Lines().front();
   auto m1 = manager->LoadAsset<engine::Material>("Material/Tile.mat");
   auto m2 = manager->LoadAsset<engine::Material>("Material/Tile2.mat");
   ASSERT_TRUE(m1->mainTexture());

@@ -16,7 +16,7 @@
 #include "engine/bundle/bundle_writer.h"
 #include "engine/bundle/tests/bundle_fixture.h"
 #include "engine/engine.h"
-#include "engine/log/engine_log.h"
+#include "testing/log_capture.h"
 
 namespace tessera::testing {
 
@@ -160,25 +160,19 @@ class AssetWorld {
   std::unique_ptr<internalResConfig> offsets_;
 };
 
-// Collects the engine log's errors and exceptions (GameDebug mirrors there).
+// The engine log's errors and exceptions (GameDebug passes them on there).
 class ErrorLog {
  public:
-  ErrorLog() {
-    id_ = engine::EngineLog::AddHook([this](std::string_view m, std::string_view, engine::LogKind k) {
-      if (k == engine::LogKind::Error || k == engine::LogKind::Exception) lines.emplace_back(m);
-    });
-  }
-  ~ErrorLog() { engine::EngineLog::RemoveHook(id_); }
   bool Has(std::string_view text) const {
-    for (const auto& l : lines) {
-      if (l.find(text) != std::string::npos) return true;
+    for (const auto& line : Lines()) {
+      if (line.find(text) != std::string::npos) return true;
     }
     return false;
   }
-  std::vector<std::string> lines;
+  std::vector<std::string> Lines() const { return log_.Errors(); }
 
  private:
-  engine::EngineLog::HookId id_;
+  LogCapture log_;
 };
 
 // Runs frames (worker jobs finished before each) until `done`, at most `frames`.

@@ -175,7 +175,7 @@ TEST_F(ResourceManagerTest, TextureHelperScales) {
   EXPECT_EQ((engine::Color{1, 0, 0, 1}), wide->GetPixel(0, 0));
   EXPECT_EQ((engine::Color{0, 0, 1, 1}), wide->GetPixel(3, 0));
   EXPECT_EQ(quad, TextureHelper::ResizeTexture(quad, 0, 5)) << "a failure returns the source";
-  EXPECT_FALSE(errors.lines.empty());
+  EXPECT_FALSE(errors.Lines().empty());
 }
 
 }  // namespace

@@ -13,12 +13,12 @@
 #include "engine/engine.h"
 #include "engine/web/step_until.h"
 #include "engine/web/web_request.h"
-#include "tools/serve/test_server.h"
+#include "testing/test_server.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using tessera::serve::TestServer;
+using tessera::testing::TestServer;
 
 // One server over a folder with a file of each benchmarked size.
 struct Site {

@@ -24,7 +24,7 @@
 #include "engine/web/step_until.h"
 #include "io/http/http_controller.h"
 #include "tools/pack/cdn_commands.h"
-#include "tools/serve/test_server.h"
+#include "testing/test_server.h"
 #include "update/engine/asset_update.h"
 #include "update/engine/update_sequence.h"
 #include "update/game_setting.h"
@@ -56,7 +56,7 @@ std::string Content(size_t size, int seed) {
 struct Site {
   fs::path root = fs::temp_directory_path() / ("tessera_update_bench_" + std::to_string(::getpid()));
   fs::path cdn = root / "cdn" / "game" / "android";
-  std::unique_ptr<serve::TestServer> server;
+  std::unique_ptr<tessera::testing::TestServer> server;
   std::vector<std::string> urls;
   int64_t bytes = 0;
 
@@ -76,7 +76,7 @@ struct Site {
     options.resources = root / "v2";
     pack::CdnPublishReport report = pack::PublishCdn(options);
     WriteFile(cdn / "servers" / "staticconfig.txt", "{}");
-    server = std::make_unique<serve::TestServer>(serve::TestServer::Options{.root = root / "cdn"});
+    server = std::make_unique<tessera::testing::TestServer>(tessera::testing::TestServer::Options{.root = root / "cdn"});
     WriteFile(cdn / "servers" / "staticconfig.txt", "{\"masterCdnUrl\": \"" + server->BaseUrl() + "\"}");
     for (const ResInfo& entry : report.resConfig.Manifest) {
       if (entry.bundleName.view() == "base") continue;

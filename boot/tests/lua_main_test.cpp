@@ -13,9 +13,9 @@
 #include "engine/log/engine_log.h"
 #include "platform/media/sdk_calls.h"
 #include "platform/voice/audio_record.h"
+#include "testing/log_capture.h"
 
 using namespace tessera;
-using engine::EngineLog;
 using engine::LogKind;
 namespace fs = std::filesystem;
 
@@ -28,12 +28,8 @@ class LuaMainTest : public ::testing::Test {
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     fs::remove_all(scripts);
     fs::create_directories(scripts);
-    hook = EngineLog::AddHook([this](std::string_view m, std::string_view stack, LogKind k) {
-      log.push_back({k, std::string(m), std::string(stack)});
-    });
   }
   ~LuaMainTest() override {
-    EngineLog::RemoveHook(hook);
     eng.reset();
     fs::remove_all(scripts);
   }
@@ -54,7 +50,7 @@ class LuaMainTest : public ::testing::Test {
   // Lines the scripts printed, in order (without the platform facade's own queries).
   std::vector<std::string> Printed() const {
     std::vector<std::string> lines;
-    for (const auto& e : log) {
+    for (const auto& e : log.lines()) {
       if (e.kind != LogKind::Log || e.message.starts_with("PlatformAPI.") || e.message.starts_with("GetDeviceUID")) {
         continue;
       }
@@ -62,23 +58,11 @@ class LuaMainTest : public ::testing::Test {
     }
     return lines;
   }
-  std::vector<std::string> Exceptions() const {
-    std::vector<std::string> found;
-    for (const auto& e : log) {
-      if (e.kind == LogKind::Exception) found.push_back(e.message);
-    }
-    return found;
-  }
+  std::vector<std::string> Exceptions() const { return log.Of(LogKind::Exception); }
 
-  struct Entry {
-    LogKind kind;
-    std::string message;
-    std::string stack;
-  };
+  tessera::testing::LogCapture log;
   fs::path scripts;
   std::unique_ptr<engine::Engine> eng;
-  EngineLog::HookId hook;
-  std::vector<Entry> log;
 };
 
 TEST_F(LuaMainTest, RunsMainThenStartUpdateAndLateUpdateWithTheFrameTime) {
@@ -149,8 +133,9 @@ TEST_F(LuaMainTest, AnUpdateErrorIsLoggedWithItsTracebackAndTheNextFrameRunsAgai
   auto exceptions = Exceptions();
   ASSERT_EQ(exceptions.size(), 1u);
   EXPECT_NE(exceptions[0].find("first frame fails"), std::string::npos) << exceptions[0];
-  auto it = std::find_if(log.begin(), log.end(), [](const Entry& e) { return e.kind == LogKind::Exception; });
-  EXPECT_NE(it->stack.find("stack traceback"), std::string::npos) << it->stack;
+  const auto lines = log.lines();
+  auto it = std::find_if(lines.begin(), lines.end(), [](const auto& e) { return e.kind == LogKind::Exception; });
+  EXPECT_NE(it->stackTrace.find("stack traceback"), std::string::npos) << it->stackTrace;
 }
 
 TEST_F(LuaMainTest, AStartErrorLeavesTheGameStopped) {

@@ -10,9 +10,9 @@
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 #include "io/zip_archive.h"
+#include "testing/log_capture.h"
 
 using namespace tessera;
-using engine::EngineLog;
 using engine::LogKind;
 namespace fs = std::filesystem;
 
@@ -26,12 +26,8 @@ class PackageModeTest : public ::testing::Test {
     fs::remove_all(root);
     fs::create_directories(root / "src");
     fs::create_directories(root / "data" / "data");
-    hook = EngineLog::AddHook([this](std::string_view m, std::string_view, LogKind k) {
-      if (k == LogKind::Log) lines.emplace_back(m);
-    });
   }
   ~PackageModeTest() override {
-    EngineLog::RemoveHook(hook);
     eng.reset();
     fs::remove_all(root);
   }
@@ -59,12 +55,14 @@ class PackageModeTest : public ::testing::Test {
     LuaMain::SetScriptFolder("");
     return engine::SceneObject::Create("GameRoot")->AddComponent<LuaMain>();
   }
-  bool Printed(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+  bool Printed(const std::string& line) const {
+    const auto lines = log.Of(LogKind::Log);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
 
+  tessera::testing::LogCapture log;
   fs::path root;
   std::unique_ptr<engine::Engine> eng;
-  EngineLog::HookId hook;
-  std::vector<std::string> lines;
 };
 
 TEST_F(PackageModeTest, ServesDataTablesFirstThenPackageEntriesAndProtocolsByExactName) {

@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
+#include "testing/log_capture.h"
 
 using namespace tessera::engine;
 
@@ -107,15 +108,14 @@ TEST_F(RoutineTest, ChildExceptionReachesTheParentAwait) {
 }
 
 TEST_F(RoutineTest, UncaughtExceptionIsLoggedAndEndsTheRoutine) {
-  std::vector<std::string> logged;
-  auto hook = EngineLog::AddHook([&](std::string_view m, std::string_view, LogKind) { logged.emplace_back(m); });
+  tessera::testing::LogCapture log;
   auto r = []() -> Routine {
     co_await NextFrame{};
     throw std::runtime_error("late failure");
   };
   host->StartRoutine(r());
   engine.Step(0.1f);
-  EngineLog::RemoveHook(hook);
+  const auto logged = log.Messages();
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0], "std::runtime_error: late failure");
   EXPECT_EQ(host->RoutineCount(), 0u);

@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
+#include "testing/log_capture.h"
 
 using namespace tessera::engine;
 
@@ -130,8 +131,7 @@ TEST_F(SceneTest, KeptObjectsSurviveSceneChanges) {
 }
 
 TEST_F(SceneTest, ExceptionInUpdateIsLoggedAndTheFrameGoesOn) {
-  std::vector<std::pair<LogKind, std::string>> logged;
-  auto hook = EngineLog::AddHook([&](std::string_view m, std::string_view, LogKind k) { logged.emplace_back(k, m); });
+  tessera::testing::LogCapture log;
   auto* bad = SceneObject::Create("bad")->AddComponent<Probe>();
   bad->tag = "bad";
   bad->throwInUpdate = true;
@@ -139,12 +139,12 @@ TEST_F(SceneTest, ExceptionInUpdateIsLoggedAndTheFrameGoesOn) {
   good->tag = "good";
   events.clear();
   engine.Step(0.1f);
-  EngineLog::RemoveHook(hook);
+  const auto logged = log.lines();
   EXPECT_EQ(events, (std::vector<std::string>{"bad.Start", "good.Start", "bad.Update", "good.Update", "bad.LateUpdate",
                                               "good.LateUpdate"}));
   ASSERT_EQ(logged.size(), 1u);
-  EXPECT_EQ(logged[0].first, LogKind::Exception);
-  EXPECT_EQ(logged[0].second, "std::runtime_error: boom");
+  EXPECT_EQ(logged[0].kind, LogKind::Exception);
+  EXPECT_EQ(logged[0].message, "std::runtime_error: boom");
 }
 
 TEST_F(SceneTest, AddsRegisteredComponentsByTypeName) {

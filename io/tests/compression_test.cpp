@@ -58,7 +58,7 @@ TEST(ZipLibUtilsTest, EmptyInputIsLoggedAndReturned) {
   EXPECT_TRUE(ZipLibUtils::Compress({}).empty());
   EXPECT_TRUE(ZipLibUtils::CompressThread({}).empty());
   EXPECT_TRUE(ZipLibUtils::Uncompress({}).empty());
-  EXPECT_EQ(log.errors(), (std::vector<std::string>{"Compress error inputBytes Len = 0", "Compress error inputBytes Len = 0",
+  EXPECT_EQ(log.Errors(), (std::vector<std::string>{"Compress error inputBytes Len = 0", "Compress error inputBytes Len = 0",
                                                      "Uncompress error inputBytes Len = 0"}));
 }
 
@@ -83,18 +83,18 @@ TEST(ZipLibUtilsTest, InflatedSizeIsCapped) {
 }
 
 TEST(ZipLibUtilsTest, FileFormsReportFailureAsFalse) {
-  testing::ScratchFolder dir;
+  tessera::testing::ScratchFolder dir;
   testing::LogRecorder log;
   WriteFileBytes(dir / "plain.txt", Bytes("some text some text"));
   EXPECT_TRUE(ZipLibUtils::CompressFile(dir / "plain.txt", dir / "out/packed.jz"));
   EXPECT_TRUE(ZipLibUtils::UnCompressFile(dir / "out/packed.jz", dir / "back.txt"));
   EXPECT_EQ(ReadFileBytes(dir / "back.txt"), Bytes("some text some text"));
-  EXPECT_TRUE(log.errors().empty());
+  EXPECT_TRUE(log.Errors().empty());
 
   EXPECT_FALSE(ZipLibUtils::UnCompressFile(dir / "plain.txt", dir / "never.txt"));
   EXPECT_FALSE(std::filesystem::exists(dir / "never.txt"));
   EXPECT_FALSE(ZipLibUtils::CompressFile(dir / "missing", dir / "never.jz"));
-  EXPECT_EQ(log.errors().size(), 2u);
+  EXPECT_EQ(log.Errors().size(), 2u);
 }
 
 TEST(GZipLibUtilsTest, ProducesGzipThatZlibReads) {
@@ -118,7 +118,7 @@ TEST(GZipLibUtilsTest, ProducesGzipThatZlibReads) {
   EXPECT_EQ(GZipLibUtils::DecompressBase64Str(Base64Encode(*packed)), "你好, gzip");
   EXPECT_FALSE(GZipLibUtils::Compress({}));
   EXPECT_FALSE(GZipLibUtils::Decompress({}));
-  EXPECT_EQ(log.errors(),
+  EXPECT_EQ(log.Errors(),
             (std::vector<std::string>{"Compress error inputBytes Len = 0", "Decompress error inputBytes Len = 0"}));
   packed->resize(packed->size() - 3);
   EXPECT_THROW(GZipLibUtils::Decompress(*packed), CompressionError);

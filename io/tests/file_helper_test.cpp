@@ -81,13 +81,13 @@ TEST(JsonHelperTest, WrongKindsAreErrorsNamingTheMember) {
   }
   testing::LogRecorder log;
   EXPECT_FALSE(JsonHelper::ToObject<Settings>("{"));
-  ASSERT_EQ(log.errors().size(), 1u);
-  EXPECT_NE(log.errors()[0].find("JsonError: JSON parse error"), std::string::npos) << log.errors()[0];
+  ASSERT_EQ(log.Errors().size(), 1u);
+  EXPECT_NE(log.Errors()[0].find("JsonError: JSON parse error"), std::string::npos) << log.Errors()[0];
 }
 
 class FileHelperTest : public ::testing::Test {
  protected:
-  testing::ScratchFolder dir;
+  tessera::testing::ScratchFolder dir;
   testing::LogRecorder log;
 };
 
@@ -98,11 +98,11 @@ TEST_F(FileHelperTest, WritesCreateFoldersAndReadsLogFailures) {
   EXPECT_FALSE(FileHelper::IsExist(dir / "a/b"));
   FileHelper::WriteAllBytes(dir / "a/b/c.txt", Bytes("\xFF\xFEh\0i\0"s));  // UTF-16 LE with its mark
   EXPECT_EQ(FileHelper::ReadAllText(dir / "a/b/c.txt"), "hi");
-  EXPECT_TRUE(log.errors().empty());
+  EXPECT_TRUE(log.Errors().empty());
 
   EXPECT_FALSE(FileHelper::ReadAllBytes(dir / "missing"));
   EXPECT_FALSE(FileHelper::LoadByteArrayFromFile(dir / "missing"));
-  EXPECT_EQ(log.errors().size(), 2u);
+  EXPECT_EQ(log.Errors().size(), 2u);
   EXPECT_THROW(FileHelper::WriteAllText(dir / "a/b", "x"), FileError);  // a folder is in the way
 }
 
@@ -132,13 +132,13 @@ TEST_F(FileHelperTest, JsonFilesPlainAndCompressed) {
   EXPECT_EQ(FileHelper::ReadJsonBytes<Settings>(packed)->title, "标题");
   std::string packedText(packed.begin(), packed.end());
   EXPECT_EQ(FileHelper::ReadJsonText<Settings>(packedText, true)->title, "标题");
-  EXPECT_TRUE(log.errors().empty());
+  EXPECT_TRUE(log.Errors().empty());
 
   // Missing file, not compressed, not JSON: each logs once and gives nothing.
   EXPECT_FALSE(FileHelper::ReadJsonFile<Settings>(dir / "missing.json"));
   EXPECT_FALSE(FileHelper::ReadJsonFile<Settings>(dir / "plain.json", true));
   EXPECT_FALSE(FileHelper::ReadJsonText<Settings>("not json"));
-  auto errors = log.errors();
+  auto errors = log.Errors();
   ASSERT_EQ(errors.size(), 3u);
   EXPECT_EQ(errors[0], "Could not find file " + (dir / "missing.json").string());
 }
@@ -170,7 +170,7 @@ TEST_F(FileHelperAsyncTest, ReadsAndWritesWholeFilesOnAWorker) {
   EXPECT_EQ(read, content);
   EXPECT_EQ(reader->ByteArray()->bytes(), content);
   EXPECT_EQ(reader->FilePath(), (dir / "new/async.bin").string());
-  EXPECT_TRUE(log.errors().empty());
+  EXPECT_TRUE(log.Errors().empty());
 }
 
 TEST_F(FileHelperAsyncTest, MissingFileAndBadTargetsAreReported) {
@@ -185,7 +185,7 @@ TEST_F(FileHelperAsyncTest, MissingFileAndBadTargetsAreReported) {
   std::string missing = (dir / "missing").string();
   EXPECT_EQ(reported[0], missing + "|Error: Could not find file " + missing);
   EXPECT_NE(reported[1].find("Could not write file"), std::string::npos) << reported[1];
-  auto errors = log.errors();
+  auto errors = log.Errors();
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0], "Error: Could not find file " + missing);
 }

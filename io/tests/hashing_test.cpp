@@ -41,19 +41,19 @@ TEST(MD5HashingTest, Sha1SignatureIsUpperCaseForty) {
 }
 
 TEST(HashFileTest, HashesLargeFilesAndLogsMissingOnes) {
-  testing::ScratchFolder dir;
+  tessera::testing::ScratchFolder dir;
   testing::LogRecorder log;
   std::vector<uint8_t> content(1'000'003);
   for (size_t i = 0; i < content.size(); ++i) content[i] = uint8_t(i * 31 + (i >> 9));
   WriteFileBytes(dir / "big.bin", content);
   EXPECT_EQ(MD5Hashing::HashFile(dir / "big.bin"), MD5Hashing::HashBytes(content));
   EXPECT_EQ(CRC32Hashing::HashFile(dir / "big.bin"), CRC32Hashing::HashBytes(content));
-  EXPECT_TRUE(log.errors().empty());
+  EXPECT_TRUE(log.Errors().empty());
 
   EXPECT_EQ(MD5Hashing::HashFile(dir / "missing"), "");
   EXPECT_EQ(CRC32Hashing::HashFile(dir / "missing"), 0u);
   EXPECT_EQ(MD5Hashing::HashFile(dir.path()), "");  // a folder is not a file
-  auto errors = log.errors();
+  auto errors = log.Errors();
   ASSERT_EQ(errors.size(), 3u);
   EXPECT_EQ(errors[0], "Could not find file " + (dir / "missing").string());
 }

@@ -19,7 +19,7 @@ std::string Text(const fs::path& p) {
 class IOHelperTest : public ::testing::Test {
  protected:
   std::string At(const std::string& name) const { return (dir / name).string(); }
-  testing::ScratchFolder dir;
+  tessera::testing::ScratchFolder dir;
   testing::LogRecorder log;
 };
 
@@ -38,7 +38,7 @@ TEST_F(IOHelperTest, ExistsDeleteAndClear) {
   IOHelper::Delete(At("tree"));
   EXPECT_FALSE(fs::exists(dir / "tree"));
   IOHelper::Delete(At("tree"));  // already gone
-  EXPECT_TRUE(log.errors().empty());
+  EXPECT_TRUE(log.Errors().empty());
 }
 
 TEST_F(IOHelperTest, MoveReplacesAnExistingFileAndMovesFolders) {
@@ -52,7 +52,7 @@ TEST_F(IOHelperTest, MoveReplacesAnExistingFileAndMovesFolders) {
   EXPECT_EQ(Text(dir / "moved/here/dst.txt"), "new");
   IOHelper::Move(At("nothing"), At("x"));
   EXPECT_FALSE(fs::exists(dir / "x"));
-  EXPECT_TRUE(log.errors().empty());
+  EXPECT_TRUE(log.Errors().empty());
 }
 
 TEST_F(IOHelperTest, CopiesFilesAndTrees) {
@@ -69,19 +69,19 @@ TEST_F(IOHelperTest, CopiesFilesAndTrees) {
   ASSERT_TRUE(files);
   EXPECT_EQ(*files, (std::vector<std::string>{At("copy/one.txt")}));
   EXPECT_FALSE(IOHelper::GetFiles(""));
-  EXPECT_TRUE(log.errors().empty());
+  EXPECT_TRUE(log.Errors().empty());
 }
 
 TEST_F(IOHelperTest, FailuresAreLoggedAsTwoLines) {
   WriteFileBytes(dir / "file.txt", Bytes("f"));
   IOHelper::CopyFile(At("file.txt"), At("no/folder/x.txt"));  // the destination folder must exist
   IOHelper::CreateDirectory(At("file.txt/sub"));
-  auto errors = log.errors();
+  auto errors = log.Errors();
   ASSERT_EQ(errors.size(), 4u);
   EXPECT_EQ(errors[0], "CopyFile Error " + At("file.txt") + " " + At("no/folder/x.txt"));
   EXPECT_EQ(errors[2], "CreateDirectory Error " + At("file.txt/sub"));
   EXPECT_FALSE(IOHelper::GetFiles(At("missing")));
-  EXPECT_EQ(log.errors().size(), 5u);
+  EXPECT_EQ(log.Errors().size(), 5u);
 }
 
 class FileHandlerTest : public IOHelperTest {};

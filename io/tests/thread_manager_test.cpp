@@ -21,7 +21,7 @@ class ThreadManagerTest : public ::testing::Test {
   // One frame of 0.1 s: the CSTimer task runs one check.
   void Check() { engine.Step(ThreadManager::CHECK_INTERVAL_SECONDS); }
 
-  testing::ScratchFolder dir;
+  tessera::testing::ScratchFolder dir;
   testing::LogRecorder log;
   engine::Engine engine{engine::EngineConfig{.dataFolder = (dir / "data").string()}};
 };
@@ -75,7 +75,7 @@ TEST_F(ThreadManagerTest, WorkRunsOnItsOwnThreadAndFailuresAreLogged) {
   EXPECT_EQ(finishThread, mainThread);
   EXPECT_EQ(stuck->State(), ThreadState::Starting);  // never finished: kept
   EXPECT_EQ(ThreadManager::Instance().Count(), 1u);
-  auto errors = log.errors();
+  auto errors = log.Errors();
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_NE(errors[0].find("work failed"), std::string::npos);
   EXPECT_NE(errors[1].find("finish failed"), std::string::npos);
@@ -107,8 +107,8 @@ TEST_F(ThreadManagerTest, FileTaskFailureReachesTheErrorCallbackOnly) {
   Check();
   EXPECT_FALSE(finished);
   EXPECT_NE(error.find("Could not write file"), std::string::npos) << error;
-  ASSERT_EQ(log.errors().size(), 1u);  // the task without an error callback logs instead
-  EXPECT_NE(log.errors()[0].find("Could not write file"), std::string::npos);
+  ASSERT_EQ(log.Errors().size(), 1u);  // the task without an error callback logs instead
+  EXPECT_NE(log.Errors()[0].find("Could not write file"), std::string::npos);
 }
 
 }  // namespace

@@ -93,8 +93,8 @@ TEST(GameUtilTest, SafeRunLogsAndHandsOnTheException) {
   std::string seen;
   GameUtil::SafeRun([] { throw std::runtime_error("boom"); }, [&](const std::exception& e) { seen = e.what(); });
   EXPECT_EQ(seen, "boom");
-  ASSERT_EQ(log.errors().size(), 1u);
-  EXPECT_NE(log.errors()[0].find("boom"), std::string::npos);
+  ASSERT_EQ(log.Errors().size(), 1u);
+  EXPECT_NE(log.Errors()[0].find("boom"), std::string::npos);
 
   std::vector<int> walked;
   CollectionExtension::ForEach<int>({1, 2, 3}, [&](const int& v) {

@@ -60,7 +60,7 @@ class ZipManagerTest : public ::testing::Test {
     engine.Step(ZipManager::POLL_INTERVAL_SECONDS);
   }
 
-  testing::ScratchFolder dir;
+  tessera::testing::ScratchFolder dir;
   testing::LogRecorder log;
   engine::Engine engine{engine::EngineConfig{.dataFolder = (dir / "data").string()}};
 };
@@ -124,7 +124,7 @@ TEST_F(ZipManagerTest, StopWaitsForPendingWorkAndNothingIsReportedWithoutWork) {
   manager->StarWork();
   manager->StopWork();
   EXPECT_TRUE(manager->IsWorking());
-  EXPECT_EQ(log.messages().back(), "当前还存在解压中的任务，无法停止");
+  EXPECT_EQ(log.Messages().back(), "当前还存在解压中的任务，无法停止");
 
   release.set_value();
   Settle();

@@ -10,6 +10,7 @@
 #include "logging/crasheye.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
+#include "testing/log_capture.h"
 
 using namespace tessera;
 using engine::EngineLog;
@@ -42,19 +43,23 @@ class GameDebugTest : public ::testing::Test {
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     fs::remove_all(data);
     eng = std::make_unique<engine::Engine>(engine::EngineConfig{.dataFolder = data.string()});
-    hook = EngineLog::AddHook([this](std::string_view m, std::string_view, LogKind k) { engineLog.emplace_back(k, m); });
   }
   ~GameDebugTest() override {
-    EngineLog::RemoveHook(hook);
     eng.reset();  // resets the facade
     fs::remove_all(data);
   }
   fs::path logFolder() const { return data / "Log"; }
 
+  // What reached the engine's console since the engine started.
+  std::vector<std::pair<LogKind, std::string>> EngineLines() const {
+    std::vector<std::pair<LogKind, std::string>> found;
+    for (const auto& line : capture.lines()) found.emplace_back(line.kind, line.message);
+    return found;
+  }
+
   fs::path data;
   std::unique_ptr<engine::Engine> eng;
-  EngineLog::HookId hook;
-  std::vector<std::pair<LogKind, std::string>> engineLog;
+  tessera::testing::LogCapture capture;
 };
 
 TEST_F(GameDebugTest, ErrorLevelDropsMessagesButKeepsErrors) {
@@ -62,8 +67,8 @@ TEST_F(GameDebugTest, ErrorLevelDropsMessagesButKeepsErrors) {
   GameDebug::Log("quiet");
   EXPECT_TRUE(FilesWithExtension(logFolder(), ".log").empty());
   GameDebug::LogError("broken", std::string_view("inner\nouter"));
-  ASSERT_EQ(engineLog.size(), 1u);
-  EXPECT_EQ(engineLog[0], std::make_pair(LogKind::Error, std::string("broken")));
+  ASSERT_EQ(EngineLines().size(), 1u);
+  EXPECT_EQ(EngineLines()[0], std::make_pair(LogKind::Error, std::string("broken")));
   auto errFiles = FilesWithExtension(logFolder(), ".err");
   ASSERT_EQ(errFiles.size(), 1u);
   EXPECT_EQ(ReadLines(errFiles[0]), (std::vector<std::string>{"broken", "inner", "outer", ""}));
@@ -75,7 +80,7 @@ TEST_F(GameDebugTest, ErrorLevelDropsMessagesButKeepsErrors) {
   GameDebug::SetLogLevel(0);
   GameDebug::LogError("silenced");
   GameDebug::LogLuaError("silenced", "trace");
-  EXPECT_EQ(engineLog.size(), 1u);
+  EXPECT_EQ(EngineLines().size(), 1u);
   EXPECT_EQ(Crasheye::ScriptExceptions().size(), 1u);
   EXPECT_THROW(GameDebug::LogLuaException("still raises"), LuaException);
 }
@@ -87,7 +92,7 @@ TEST_F(GameDebugTest, EntriesWithoutStackAreTheMessageAndAnEmptyLine) {
   ASSERT_EQ(errFiles.size(), 1u);
   EXPECT_EQ(ReadLines(errFiles[0]),
             (std::vector<std::string>{"no stack", "", "script failed", "stack traceback:", "\tmain.lua:3", ""}));
-  EXPECT_EQ(engineLog.back().second, "script failed\nstack traceback:\n\tmain.lua:3");
+  EXPECT_EQ(EngineLines().back().second, "script failed\nstack traceback:\n\tmain.lua:3");
   EXPECT_EQ(Crasheye::ScriptExceptions().back().kind, "lua");
 }
 
@@ -113,9 +118,9 @@ TEST_F(GameDebugTest, EngineErrorsTakeTheSameRoadOnce) {
   EngineLog::Write(LogKind::Warning, "only a warning");
   EngineLog::Write(LogKind::Error, "engine failure", "at frame()");
   // The original, then the facade's ordinary copy and its error copy, never more.
-  ASSERT_EQ(engineLog.size(), 4u);
-  EXPECT_EQ(engineLog[2], std::make_pair(LogKind::Log, std::string("engine failure")));
-  EXPECT_EQ(engineLog[3], std::make_pair(LogKind::Error, std::string("engine failure")));
+  ASSERT_EQ(EngineLines().size(), 4u);
+  EXPECT_EQ(EngineLines()[2], std::make_pair(LogKind::Log, std::string("engine failure")));
+  EXPECT_EQ(EngineLines()[3], std::make_pair(LogKind::Error, std::string("engine failure")));
   auto logs = FilesWithExtension(logFolder(), ".log");
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_EQ(ReadLines(logs[0]), (std::vector<std::string>{"engine failure"}));  // the warning is in no file
@@ -123,7 +128,7 @@ TEST_F(GameDebugTest, EngineErrorsTakeTheSameRoadOnce) {
             (std::vector<std::string>{"engine failure", "at frame()", ""}));
   GameDebug::Release();
   EngineLog::Write(LogKind::Error, "after release");
-  EXPECT_EQ(engineLog.size(), 5u);
+  EXPECT_EQ(EngineLines().size(), 5u);
 }
 
 TEST_F(GameDebugTest, QueuedMessagesArriveOnCallUpdateLogsFirst) {
@@ -136,10 +141,10 @@ TEST_F(GameDebugTest, QueuedMessagesArriveOnCallUpdateLogsFirst) {
   GameDebug::SetLogLevel(GameDebug::LEVEL_ERROR);
   GameDebug::LogInMainThread("dropped at queueing");
   GameDebug::SetLogLevel(GameDebug::LEVEL_LOG);
-  EXPECT_TRUE(engineLog.empty());
+  EXPECT_TRUE(EngineLines().empty());
   GameDebug::CallUpdate();
   std::vector<std::string> order;
-  for (auto& [kind, msg] : engineLog) order.push_back(msg);
+  for (auto& [kind, msg] : EngineLines()) order.push_back(msg);
   EXPECT_EQ(order, (std::vector<std::string>{"m1", "m2", "e1"}));
   EXPECT_FALSE(Crasheye::ScriptExceptions().back().stack.empty());  // the draining frame's stack
 }
@@ -148,8 +153,8 @@ TEST_F(GameDebugTest, UnwritableLogFolderStillReachesTheEngineLog) {
   std::ofstream(data / "Log") << "a file where the folder should be";
   GameDebug::Log("still shown");
   GameDebug::LogError("also shown");
-  ASSERT_EQ(engineLog.size(), 2u);
-  EXPECT_EQ(engineLog[0].second, "still shown");
+  ASSERT_EQ(EngineLines().size(), 2u);
+  EXPECT_EQ(EngineLines()[0].second, "still shown");
   EXPECT_TRUE(fs::is_regular_file(data / "Log"));
 }
 

@@ -10,6 +10,7 @@
 #include "engine/log/engine_log.h"
 #include "net/tcp_client.h"
 #include "net/tests/loopback_peer.h"
+#include "testing/log_capture.h"
 
 namespace tessera {
 namespace {
@@ -51,13 +52,9 @@ TEST_F(NetworkManagerTest, IsOneKeptSceneObjectAndRefusesASecondInstance) {
   EXPECT_TRUE(object->keptAcrossScenes());
   EXPECT_EQ(object->GetComponent<NetworkManager>(), manager);
 
-  std::vector<std::string> errors;
-  auto hook = engine::EngineLog::AddHook([&](std::string_view message, std::string_view, engine::LogKind kind) {
-    if (kind == engine::LogKind::Error) errors.emplace_back(message);
-  });
+  tessera::testing::LogCapture log;
   NetworkManager::CreateInstance();
-  engine::EngineLog::RemoveHook(hook);
-  EXPECT_EQ(errors, (std::vector<std::string>{"NetworkManager.Instance already exist"}));
+  EXPECT_EQ(log.Of(engine::LogKind::Error), (std::vector<std::string>{"NetworkManager.Instance already exist"}));
   EXPECT_EQ(NetworkManager::Instance(), manager);
 }
 

@@ -14,6 +14,7 @@
 #include "net/network_manager.h"
 #include "net/tcp_parser.h"
 #include "net/tests/loopback_peer.h"
+#include "testing/log_capture.h"
 
 namespace tessera {
 namespace {
@@ -27,9 +28,6 @@ class TcpClientLuaTest : public lua::testing::LuaTest {
   void SetUp() override {
     RegisterNetBindings(state);
     NetworkManager::CreateInstance();
-    hook = engine::EngineLog::AddHook([this](std::string_view message, std::string_view, engine::LogKind kind) {
-      if (kind == engine::LogKind::Error) engineErrors.emplace_back(message);
-    });
     Run(R"(
       received = {}
       calls = 0
@@ -43,7 +41,6 @@ class TcpClientLuaTest : public lua::testing::LuaTest {
     )");
   }
   void TearDown() override {
-    engine::EngineLog::RemoveHook(hook);
     Run("client = nil; collectgarbage()");
     LuaTest::TearDown();
     TcpParser::ResetCipher();
@@ -77,8 +74,7 @@ class TcpClientLuaTest : public lua::testing::LuaTest {
   }
 
   engine::Engine engine;
-  engine::EngineLog::HookId hook = 0;
-  std::vector<std::string> engineErrors;
+  tessera::testing::LogCapture engineLog;
 };
 
 TEST_F(TcpClientLuaTest, CallbackGetsEventAndPayloadPairsUpToOneHundredPerCall) {
@@ -112,7 +108,7 @@ TEST_F(TcpClientLuaTest, SendAndBatchSendSkipEmptyItemsAndLogThem) {
   EXPECT_EQ(peer.ReadFrame(), Bytes("a"));
   EXPECT_EQ(peer.ReadFrame(), Bytes("c"));
   EXPECT_EQ(peer.ReadFrame(), Bytes("last"));
-  EXPECT_EQ(engineErrors, std::vector<std::string>(3, "TCP Send Error ! data = null"));
+  EXPECT_EQ(engineLog.Of(engine::LogKind::Error), std::vector<std::string>(3, "TCP Send Error ! data = null"));
 }
 
 TEST_F(TcpClientLuaTest, MembersCheckTheirArgumentsAndProperties) {
@@ -145,6 +141,7 @@ TEST_F(TcpClientLuaTest, CallbackErrorsAreLoggedAndReleaseInsideTheCallbackClose
   peer.SendFrame("x1");
   ASSERT_TRUE(client()->WaitForEvents(1, std::chrono::seconds(5)));
   NetworkManager::Instance()->CallUpdate();
+  const auto engineErrors = engineLog.Of(engine::LogKind::Error);
   ASSERT_EQ(engineErrors.size(), 1u);
   EXPECT_NE(engineErrors[0].find("bad payload x1"), std::string::npos);
   EXPECT_EQ(client()->QueuedEventCount(), 0u);

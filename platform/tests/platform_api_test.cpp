@@ -45,7 +45,7 @@ TEST_F(PlatformTest, DesktopAnswersEveryQueryNeutrally) {
     PlatformAPI::GetWeChatQRImage("ticket");
     PlatformAPI::RestartGame();
     PlatformAPI::Release();
-    EXPECT_TRUE(log.errors().empty()) << log.errors().front();
+    EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
     engine_.reset();
   }
 }
@@ -104,7 +104,7 @@ TEST_F(PlatformTest, MessagesReachTheirOwners) {
                                                                       {NotifyType::Qr, "img"},
                                                                       {NotifyType::msg, "m1"},
                                                                       {NotifyType::msg, "m2"}}));
-  auto lines = log.messages();
+  auto lines = log.Messages();
   auto logged = [&](std::string_view text) { return std::find(lines.begin(), lines.end(), text) != lines.end(); };
   EXPECT_TRUE(logged("WeChatShareSuccessok"));
   EXPECT_TRUE(logged("WeChatAuthSuccess(6 characters)"));  // the authorisation code stays out of the log
@@ -132,10 +132,10 @@ TEST_F(PlatformTest, AndroidCallsThePluginClasses) {
   wechat->Answer("ShareWebPage", {}).Answer("GetWeChatQRImage", {});
   PlatformAPI::Setup();  // the assets utilities class is missing: logged
 
-  ASSERT_EQ(log.errors().size(), 1u);
-  EXPECT_NE(log.errors()[0].find("ClassNotFoundException: com.quillstead.android.commons.AssetsUtils"),
+  ASSERT_EQ(log.Errors().size(), 1u);
+  EXPECT_NE(log.Errors()[0].find("ClassNotFoundException: com.quillstead.android.commons.AssetsUtils"),
             std::string::npos);
-  log.clear();
+  log.Clear();
 
   PlatformAPI::RegisterPower();
   PlatformAPI::Init();
@@ -157,14 +157,14 @@ TEST_F(PlatformTest, AndroidCallsThePluginClasses) {
   ASSERT_EQ(wechat->calls.size(), 1u);
   EXPECT_EQ(wechat->calls[0].args, (std::vector<JavaValue>{int32_t(2), std::string("http://w"), std::string("http://i"),
                                                            std::string("t"), std::string("d")}));
-  EXPECT_TRUE(log.errors().empty());
+  EXPECT_TRUE(log.Errors().empty());
 
   // A plugin error, a result of the wrong type and a missing method give the
   // neutral value and are logged.
   EXPECT_EQ(PlatformAPI::GetClipBoardText(), std::nullopt);
   EXPECT_EQ(PlatformAPI::getScreenBrightness(), 0);
   EXPECT_EQ(PlatformAPI::getTotalMemory(), 0);
-  auto errors = log.errors();
+  auto errors = log.Errors();
   ASSERT_EQ(errors.size(), 3u);
   EXPECT_NE(errors[0].find("SecurityException: clipboard"), std::string::npos);
   EXPECT_NE(errors[1].find("getScreenBrightness did not return an int"), std::string::npos);
@@ -189,9 +189,9 @@ TEST_F(PlatformTest, AndroidCallsThePluginClasses) {
 TEST_F(PlatformTest, AndroidWithoutThePluginLogsTheMissingClass) {
   Start(RuntimePlatform::Android);
   PlatformAPI::Setup();
-  log.clear();
+  log.Clear();
   EXPECT_EQ(PlatformAPI::getFreeMemory(), 0);
-  EXPECT_EQ(log.errors(), std::vector<std::string>{"Cannot find javaClass with getFreeMemory"});
+  EXPECT_EQ(log.Errors(), std::vector<std::string>{"Cannot find javaClass with getFreeMemory"});
 }
 
 TEST_F(PlatformTest, DeviceIdentifier) {

@@ -43,7 +43,7 @@ TEST_F(PlatformLuaTest, FacadeFromScriptsOnTheDesktop) {
   Run("PlatformAPI.OnInputReturn() PlatformAPI.ShareText(1, 'x') PlatformAPI.GetWeChatQRImage('t')");
   EXPECT_EQ(ErrorOf("PlatformAPI.setBrightness()"), "invalid arguments to method: PlatformAPI.setBrightness");
   EXPECT_NE(ErrorOf("PlatformAPI.NET_STATE_WIFI = 'x'"), "");
-  EXPECT_TRUE(log.errors().empty());
+  EXPECT_TRUE(log.Errors().empty());
 }
 
 TEST_F(PlatformLuaTest, SdkResultsFromTheNativeSideReachTheScriptCallback) {

@@ -35,15 +35,15 @@ TEST_F(SPSDKTest, ResultsReachTheLatestCallbackOnly) {
   SPSDK::OnSdkCallback(R"({"type":"init","code":0,"data":""})");  // no callback yet: dropped
   SPSDK::SetCallback(Collector(state, "first"));
   SPSDK::SetCallback(Collector(state, "second"));
-  log.clear();
+  log.Clear();
   SPSDK::OnSdkCallback("");
   SPSDK::OnSdkCallback(R"({"type":"login","code":1,"data":"token=SECRET-42"})");
   EXPECT_EQ(Received(state), R"(second:{"type":"login","code":1,"data":"token=SECRET-42"})");
-  EXPECT_EQ(log.messages(), (std::vector<std::string>{
+  EXPECT_EQ(log.Messages(), (std::vector<std::string>{
                                 "OnSdkCallback ", R"(OnSdkCallback {"type":"login","code":1,"data":(15 characters)})"}));
 
   SPSDK::OnSdkCallback("not json");
-  EXPECT_EQ(log.messages().back(), "OnSdkCallback (8 characters)");
+  EXPECT_EQ(log.Messages().back(), "OnSdkCallback (8 characters)");
   SPSDK::SetCallback({});
   SPSDK::OnSdkCallback("{}");
   EXPECT_EQ(Received(state), R"(second:{"type":"login","code":1,"data":"token=SECRET-42"}|second:not json)");
@@ -65,7 +65,7 @@ TEST_F(SPSDKTest, DesktopOperationsAreNeutralAndSilent) {
   EXPECT_EQ(SPSDK::CallStaticInt("a.b.C", "M", {}), 0);
   EXPECT_EQ(SPSDK::CallStaticString("a.b.C", "M", {}), std::nullopt);
   EXPECT_EQ(SPSDK::GetDeviceId(), "");
-  EXPECT_TRUE(log.errors().empty());
+  EXPECT_TRUE(log.Errors().empty());
 
   GameSetting::_gameSettingData = GameSettingData{.gameType = "rpg", .svnVersion = 77};
   BuildIdentity build = SPSDK::CurrentBuildIdentity();
@@ -95,12 +95,12 @@ TEST_F(SPSDKTest, AndroidCallsThePluginAndSurfacesItsErrorsToScripts) {
   EXPECT_EQ(SPSDK::GetGameType(), "rpg");  // the channel answers empty
   ASSERT_GE(plugin->calls.size(), 2u);
   EXPECT_EQ(plugin->calls[1].args, (std::vector<JavaValue>{std::string("acc"), std::string("uid-1")}));
-  EXPECT_TRUE(log.errors().empty());
+  EXPECT_TRUE(log.Errors().empty());
 
   // Notifications and generic calls log instead of throwing.
   SPSDK::EngineInitFinish();
   SPSDK::CallStatic("com.example.Missing", "Anything", {});
-  auto errors = log.errors();
+  auto errors = log.Errors();
   ASSERT_EQ(errors.size(), 3u);
   EXPECT_NE(errors[0].find("NoSuchMethodError: no static method EngineInitFinish"), std::string::npos);
   EXPECT_NE(errors[1].find("ClassNotFoundException: com.example.Missing"), std::string::npos);
@@ -115,16 +115,16 @@ TEST_F(SPSDKTest, AndroidCallsThePluginAndSurfacesItsErrorsToScripts) {
 
 TEST_F(SPSDKTest, WithoutThePluginNotificationsSayItIsMissing) {
   Start(RuntimePlatform::Android);
-  log.clear();
+  log.Clear();
   SPSDK::Init();  // script operations stay silent
   EXPECT_EQ(SPSDK::GetAppName(), std::nullopt);
-  auto lookup = log.errors();
+  auto lookup = log.Errors();
   ASSERT_EQ(lookup.size(), 1u);  // the one lookup of the class, kept afterwards
   EXPECT_NE(lookup[0].find("ClassNotFoundException: com.quillstead.vq.WRSDKPlugin"), std::string::npos);
-  log.clear();
+  log.Clear();
   SPSDK::Setup();
   SPSDK::EngineInitFinish();
-  EXPECT_EQ(log.errors(), (std::vector<std::string>{"Cannot find javaClass with AfterInit",
+  EXPECT_EQ(log.Errors(), (std::vector<std::string>{"Cannot find javaClass with AfterInit",
                                                     "Cannot find javaClass with EngineInitFinish"}));
 }
 

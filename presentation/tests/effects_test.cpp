@@ -15,7 +15,7 @@
 #include "presentation/gray_scene_handler.h"
 #include "presentation/simple_motions.h"
 #include "presentation/ui_effect_render_queue.h"
-#include "world/tests/log_capture.h"
+#include "testing/log_capture.h"
 
 namespace tessera {
 namespace {
@@ -28,7 +28,7 @@ class EffectsTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(data); }
   std::filesystem::path data = engine::testing::ScratchFolder("effects");
   engine::Engine engine{{.dataFolder = data.string()}};
-  testing::LogCapture log;
+  tessera::testing::LogCapture log;
 };
 
 TEST_F(EffectsTest, ABeamStretchesBetweenItsEndsUnlessOneIsHidden) {

@@ -14,7 +14,7 @@
 #include "engine/render/render_model.h"
 #include "engine/runtimes/live2d/live2d.h"
 #include "engine/runtimes/live2d/tests/live2d_fixture.h"
-#include "world/tests/log_capture.h"
+#include "testing/log_capture.h"
 
 namespace tessera {
 namespace {
@@ -71,7 +71,7 @@ class Live2dHandlerTest : public ::testing::Test {
   std::unique_ptr<FixedResourceState> state;
   std::unique_ptr<engine::Engine> engine;
   Live2dHandler* handler = nullptr;
-  testing::LogCapture log;
+  tessera::testing::LogCapture log;
 };
 
 TEST_F(Live2dHandlerTest, LoadersBuildRuntimeObjectsFromTextAssets) {

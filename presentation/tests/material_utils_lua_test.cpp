@@ -5,7 +5,7 @@
 #include "lua/tests/lua_test_fixture.h"
 #include "presentation/presentation_lua.h"
 #include "presentation/tests/render_classes_lua.h"
-#include "world/tests/log_capture.h"
+#include "testing/log_capture.h"
 
 namespace tessera {
 namespace {
@@ -34,7 +34,7 @@ class MaterialUtilsLuaTest : public lua::testing::LuaTest {
   }
 
   engine::Engine engine;
-  testing::LogCapture log;
+  tessera::testing::LogCapture log;
 };
 
 TEST_F(MaterialUtilsLuaTest, AddingAndTrimmingARenderersMaterials) {

@@ -6,7 +6,7 @@
 #include "presentation/presentation_lua.h"
 #include "presentation/render_object_handler.h"
 #include "presentation/tests/render_classes_lua.h"
-#include "world/tests/log_capture.h"
+#include "testing/log_capture.h"
 
 namespace tessera {
 namespace {
@@ -44,7 +44,7 @@ class RenderObjectHandlerLuaTest : public lua::testing::LuaTest {
   }
 
   engine::Engine engine;
-  testing::LogCapture log;
+  tessera::testing::LogCapture log;
 };
 
 TEST_F(RenderObjectHandlerLuaTest, BatchCallDispatchesRecordsToTheirHandlers) {

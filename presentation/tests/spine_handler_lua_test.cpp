@@ -8,7 +8,7 @@
 #include "presentation/presentation_lua.h"
 #include "presentation/spine_handler.h"
 #include "presentation/tests/render_classes_lua.h"
-#include "world/tests/log_capture.h"
+#include "testing/log_capture.h"
 
 namespace tessera {
 namespace {
@@ -43,7 +43,7 @@ class SpineHandlerLuaTest : public lua::testing::LuaTest {
   std::string Events() { return Eval("return table.concat(events, ' ')"); }
 
   engine::Engine engine;
-  testing::LogCapture log;
+  tessera::testing::LogCapture log;
   SkeletonAnimation* skeleton = nullptr;
   SpineHandler* handler = nullptr;
 };

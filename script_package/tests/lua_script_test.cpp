@@ -32,7 +32,7 @@ class LuaScriptTest : public ::testing::Test {
     return script;
   }
 
-  testing::ScratchFolder dir;
+  tessera::testing::ScratchFolder dir;
   testing::LogRecorder log;
 };
 
@@ -95,10 +95,10 @@ TEST_F(LuaScriptTest, PatchThenMergeGivesTheNewPackageByteForByte) {
   // Through the file form, as the update receives it.
   LuaScript received;
   received.LoadFrom(std::span<const uint8_t>(patch.GetEncryptByte()));
-  log.clear();
+  log.Clear();
   oldZip.MergePatch(received);
   EXPECT_EQ(oldZip.GetEncryptByte(), newZip.GetEncryptByte());
-  EXPECT_EQ(log.messages(), (std::vector<std::string>{"合并补丁 version=4\n+add.lua size=3\n+change.lua size=2\n"
+  EXPECT_EQ(log.Messages(), (std::vector<std::string>{"合并补丁 version=4\n+add.lua size=3\n+change.lua size=2\n"
                                                       "-drop.lua\n+empty.lua size=0\n"}));
   EXPECT_EQ(Text(oldZip.Load("empty.lua")), "");
 
@@ -113,7 +113,7 @@ TEST_F(LuaScriptTest, MergeNeedsAHigherVersion) {
   LuaScript samePatch = Package({{"c.lua", "C"}}, 5);
   package.MergePatch(samePatch);
   EXPECT_EQ(package.GetEncryptByte(), before);
-  EXPECT_EQ(log.errors(), (std::vector<std::string>{"Script Merge Error! ScriptVersion=5 PatchVersion=5"}));
+  EXPECT_EQ(log.Errors(), (std::vector<std::string>{"Script Merge Error! ScriptVersion=5 PatchVersion=5"}));
 
   LuaScript deletions;
   deletions.scriptVersion = 6;
@@ -185,7 +185,7 @@ TEST_F(LuaScriptTest, LoadFromAPathLogsAndKeepsTheContent) {
   script.LoadFrom(dir / "missing");
   WriteFileBytes(dir / "junk", Bytes("definitely not a package"));
   script.LoadFrom(dir / "junk");
-  auto errors = log.errors();
+  auto errors = log.Errors();
   ASSERT_EQ(errors.size(), 3u);
   EXPECT_EQ(errors[0], "脚本文件不存在 " + (dir / "missing").string());
   EXPECT_EQ(errors[1], "加载脚本错误");

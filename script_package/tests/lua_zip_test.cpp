@@ -25,7 +25,7 @@ std::vector<uint8_t> TableFile(std::initializer_list<std::pair<const char*, cons
 class LuaZipTest : public ::testing::Test {
  protected:
   fs::path Data() const { return dir / "data_folder"; }
-  testing::ScratchFolder dir;
+  tessera::testing::ScratchFolder dir;
   testing::LogRecorder log;
   engine::Engine engine{engine::EngineConfig{.dataFolder = Data().string()}};
 };
@@ -56,7 +56,7 @@ TEST_F(LuaZipTest, DumpWritesEveryReadableTable) {
   EXPECT_EQ(ReadFileBytes(Data() / "dataout/b"), Bytes("B"));
   EXPECT_FALSE(fs::exists(Data() / "dataout/stale"));
   EXPECT_FALSE(fs::exists(Data() / "dataout/bad"));
-  EXPECT_EQ(log.errors(), (std::vector<std::string>{"导出导表文件错误 bad"}));
+  EXPECT_EQ(log.Errors(), (std::vector<std::string>{"导出导表文件错误 bad"}));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "engine/engine.h"
 #include "timing/game_watch.h"
-#include "timing/tests/log_capture.h"
+#include "testing/log_capture.h"
 
 namespace tessera {
 namespace {
@@ -80,13 +80,13 @@ TEST(ScriptClock, FollowsTheLocalTimeZone) {
 
 TEST(GameWatch, LogsTheIntervalOncePerStart) {
   engine::Engine engine;
-  timing_test::LogCapture log;
+  tessera::testing::LogCapture log;
   GameWatch::EndWatch("never started");
   GameWatch::StartWatch("load");
   GameWatch::StartWatch("load");  // restarts
   GameWatch::EndWatch("load");
   GameWatch::EndWatch("load");
-  EXPECT_THAT(log.Messages(engine::LogKind::Log), ElementsAre(MatchesRegex("Tag:load  Interval:[0-9]+ms")));
+  EXPECT_THAT(log.Of(engine::LogKind::Log), ElementsAre(MatchesRegex("Tag:load  Interval:[0-9]+ms")));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "engine/scene/scene_object.h"
 #include "timing/cs_timer.h"
 #include "timing/js_timer.h"
-#include "timing/tests/log_capture.h"
+#include "testing/log_capture.h"
 #include "timing/timer.h"
 
 namespace tessera {
@@ -225,13 +225,13 @@ using ServiceKinds = ::testing::Types<Timer, CSTimer, JSTimer>;
 TYPED_TEST_SUITE(TimerServiceKindTest, ServiceKinds);
 
 TYPED_TEST(TimerServiceKindTest, LivesOnItsOwnObjectAcrossScenesAndIsCreatedOnce) {
-  timing_test::LogCapture log;
+  tessera::testing::LogCapture log;
   TypeParam* service = TypeParam::Instance();
   ASSERT_NE(service, nullptr);
   EXPECT_EQ(service->sceneObject()->name(), TypeParam::kName);
   EXPECT_EQ(engine::SceneObject::Find(TypeParam::kName), service->sceneObject());
   EXPECT_EQ(TypeParam::CreateInstance(), service);
-  EXPECT_THAT(log.Messages(engine::LogKind::Error),
+  EXPECT_THAT(log.Of(engine::LogKind::Error),
               ElementsAre(std::string(TypeParam::kName) + ".Instance already exist"));
   this->engine->RegisterScene("next", [](engine::Engine&) {});
   this->engine->LoadScene("next");

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "timing/tests/log_capture.h"
+#include "testing/log_capture.h"
 
 namespace tessera {
 namespace {
@@ -112,13 +112,13 @@ TEST_F(UpdateManagerTest, ObjectsAddedDuringTheWalkAreCalledInTheSameWalk) {
 }
 
 TEST_F(UpdateManagerTest, ExceptionIsLoggedAndTheWalkGoesOn) {
-  timing_test::LogCapture log;
+  tessera::testing::LogCapture log;
   Registered("a");
   Probe& bad = Registered("bad");
   Registered("c");
   bad.action = [] { throw std::out_of_range("label mesh index 7"); };
   EXPECT_THAT(Walk(), ElementsAre("a", "bad", "c"));
-  auto errors = log.Messages(engine::LogKind::Error);
+  auto errors = log.Of(engine::LogKind::Error);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_THAT(errors[0], HasSubstr("std::out_of_range: label mesh index 7"));
   // It did not unregister before failing, so it is called again next frame.

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/serve/test_server.h"
+#include "testing/test_server.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  using tessera::serve::TestServer;
+  using tessera::testing::TestServer;
   std::mutex outMutex;
   TestServer::Options options{root, host, port, control, tlsCert, tlsKey, [&outMutex](std::string_view line) {
                                 std::lock_guard lock(outMutex);
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     size_t colon = item.find(':');
     std::string error;
     auto fault = colon == std::string::npos ? std::nullopt
-                                            : tessera::serve::ParseFault(std::string_view(item).substr(colon + 1), &error);
+                                            : tessera::testing::ParseFault(std::string_view(item).substr(colon + 1), &error);
     if (!fault) {
       std::cerr << "tessera-serve: bad --fault '" << item << "': " << (error.empty() ? "expected PATH:SPEC" : error)
                 << "\n";

@@ -38,7 +38,7 @@ TEST_F(GlobalEventsTest, GameEventHandlerForwardsClicksPauseAndFocus) {
   EXPECT_EQ(Eval("return GameEventHandler.Instance"), "nil");
   GameEventHandler::CreateInstance();
   GameEventHandler::CreateInstance();
-  EXPECT_EQ(log.errors(), std::vector<std::string>{"GameEventHandler.Instance already exist"});
+  EXPECT_EQ(log.Errors(), std::vector<std::string>{"GameEventHandler.Instance already exist"});
   auto* handler = GameEventHandler::Instance();
   ASSERT_NE(handler, nullptr);
   EXPECT_EQ(handler->sceneObject()->name(), "GameEventHandler");
@@ -102,7 +102,7 @@ TEST_F(GlobalEventsTest, GuideTagWithoutIdIsAnError) {
   auto* set = engine::SceneObject::Create("Guide2")->AddComponent<BindGuideObject>();
   set->guideId = 12;
   Step();
-  EXPECT_EQ(log.errors(), std::vector<std::string>{"未定义引导ID"});
+  EXPECT_EQ(log.Errors(), std::vector<std::string>{"未定义引导ID"});
   SetGlobal("guide", unset);
   Run("guide.guideId = 5");
   EXPECT_EQ(Eval("return guide:GetGuideId(), guide.guideId"), "5,5");

@@ -100,7 +100,7 @@ TEST_F(HudTest, ABatchedCallDrivesManyHudsAndStaysAlignedPastUnknownIdsAndCodes)
     add(ids[1], 6)
     Hud.BatchCall(unpack(args))
   )");
-  EXPECT_EQ(log.errors(), std::vector<std::string>{"unprocess batch call:7"});
+  EXPECT_EQ(log.Errors(), std::vector<std::string>{"unprocess batch call:7"});
   EXPECT_FALSE(entries[0].hud->isAutoUpdate());
   for (int i = 1; i < 20; ++i) {
     ASSERT_TRUE(entries[i].hud->isAutoUpdate()) << i;

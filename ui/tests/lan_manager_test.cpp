@@ -11,7 +11,7 @@ namespace tessera {
 namespace {
 
 using testing::LogRecorder;
-using testing::ScratchFolder;
+using tessera::testing::ScratchFolder;
 
 constexpr const char* kTable = R"([
   {"cn": "检查游戏版本更新", "tw": "檢查遊戲版本更新", "en": "Checking for updates"},
@@ -66,17 +66,17 @@ TEST_F(LanManagerTest, SystemLanguageDecidesWithoutAPreference) {
 TEST_F(LanManagerTest, MissingOrMalformedTablesLeaveTheChineseTexts) {
   Start("English", nullptr);
   EXPECT_TRUE(LanManager::lanText().empty());
-  EXPECT_TRUE(log.errors().empty());
+  EXPECT_TRUE(log.Errors().empty());
   EXPECT_EQ(LanManager::GetStringLan("重试"), "重试");
   engine_.reset();
 
   for (const std::string& bad : {std::string("{\"cn\": \"x\"}"), std::string("[{\"cn\": 5}]"), std::string(100000, '['),
                                 std::string("[{\"cn\": \"a\"")}) {
-    log.clear();
+    log.Clear();
     Start("English", bad.c_str());
     EXPECT_TRUE(LanManager::lanText().empty()) << bad.substr(0, 20);
-    ASSERT_EQ(log.errors().size(), 1u) << bad.substr(0, 20);
-    EXPECT_NE(log.errors()[0].find("Textures/GameLanData.txt: "), std::string::npos);
+    ASSERT_EQ(log.Errors().size(), 1u) << bad.substr(0, 20);
+    EXPECT_NE(log.Errors()[0].find("Textures/GameLanData.txt: "), std::string::npos);
     engine_.reset();
   }
 }

@@ -92,7 +92,7 @@ TEST_F(NativeEditDialogTest, NativeMessagesDriveTheStateAndTheScriptsKeyboardCal
   Native("OnSoftInputHeight", "12px");  // not a number: 0
   EXPECT_EQ(NativeEditDialog::softIntputHeight(), 0);
   EXPECT_EQ(Events(), (Journal{"shown 640", "shown 812"}));
-  const auto messages = log.messages();
+  const auto messages = log.Messages();
   EXPECT_EQ(std::count(messages.begin(), messages.end(), "OnSoftInputHeight  812"), 1);
 
   Native("OnInputTextChanged", "hello");

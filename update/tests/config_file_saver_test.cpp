@@ -14,7 +14,7 @@ namespace {
 
 using testing::Bytes;
 using testing::LogRecorder;
-using testing::ScratchFolder;
+using tessera::testing::ScratchFolder;
 
 // A one-thread pool held busy until Release(), so a background save is
 // still queued while the test makes further requests.
@@ -83,8 +83,8 @@ TEST(ConfigFileSaver, AFailedSaveIsLoggedAndKeepsTheOldFile) {
   ASSERT_TRUE(saver.SaveAsync([] { return Bytes("state"); }, &pool));
   pool.WaitIdle();
   EXPECT_FALSE(saver.IsSaving());
-  ASSERT_EQ(log.errors().size(), 1u);
-  EXPECT_NE(log.errors()[0].find("Could not write file"), std::string::npos);
+  ASSERT_EQ(log.Errors().size(), 1u);
+  EXPECT_NE(log.Errors()[0].find("Could not write file"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory(dir / "blocked"));
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     EXPECT_EQ(entry.path().filename(), "blocked") << "left behind: " << entry.path();

@@ -16,7 +16,7 @@ namespace {
 
 using engine::RuntimePlatform;
 using testing::LogRecorder;
-using testing::ScratchFolder;
+using tessera::testing::ScratchFolder;
 
 constexpr const char* kSettings = R"({
   "channel": "huawei", "gameType": "rpg", "domainType": "cn-3",
@@ -66,7 +66,7 @@ TEST_F(GameSettingTest, SetupCopiesTheSettingsAndKeepsServiceIdsPrivate) {
   EXPECT_EQ(json.find("services"), std::string::npos);
   EXPECT_EQ(json.find("0a1b2c3d"), std::string::npos);
   EXPECT_NE(json.find("\"loginTipText\":\"本网络游戏适合年满16周岁以上的用户使用"), std::string::npos);
-  for (const auto& line : log.messages()) EXPECT_EQ(line.find("0a1b2c3d"), std::string::npos) << line;
+  for (const auto& line : log.Messages()) EXPECT_EQ(line.find("0a1b2c3d"), std::string::npos) << line;
 
   GameVersion::resVersion = 9;
   EXPECT_EQ(GameVersion::FullVersion(), "1.21.9");
@@ -77,13 +77,13 @@ TEST_F(GameSettingTest, MissingOrBrokenSettingsKeepTheDefaults) {
     std::filesystem::remove_all(package);
     if (*text) WriteSettings(text);
     Start();
-    log.clear();
+    log.Clear();
     GameSetting::Setup();
     EXPECT_EQ(GameSetting::updateMode, UpdateMode::NoUpdate) << text;
     EXPECT_EQ(GameSetting::HttpRoot, "");
     EXPECT_EQ(GameSetting::GetGameSettingJson(), "");
-    ASSERT_FALSE(log.errors().empty());
-    EXPECT_EQ(log.errors().back(), " GameSettingData Setup Error !!");
+    ASSERT_FALSE(log.Errors().empty());
+    EXPECT_EQ(log.Errors().back(), " GameSettingData Setup Error !!");
     engine_.reset();
   }
 }
@@ -117,9 +117,9 @@ TEST_F(GameSettingTest, CdnListFromTheStaticConfiguration) {
   GameSetting::SetupServerUrlConfig(&config);
   EXPECT_EQ(GameSetting::PlatformResPathList(), std::vector<std::string>{"/quill/android"});
 
-  log.clear();
+  log.Clear();
   GameSetting::SetupServerUrlConfig(nullptr);
-  EXPECT_EQ(log.errors(), std::vector<std::string>{"ServerUrlConfig is null "});
+  EXPECT_EQ(log.Errors(), std::vector<std::string>{"ServerUrlConfig is null "});
   EXPECT_EQ(GameSetting::CDN_SERVER, "/quill/android");
 }
 

@@ -11,7 +11,7 @@ namespace tessera {
 namespace {
 
 using testing::LogRecorder;
-using testing::ScratchFolder;
+using tessera::testing::ScratchFolder;
 
 constexpr const char* kStaticConfig = R"({
   "masterCdnUrl": "http://cdn1", "slaveCdnUrl": "", "srcCdnUrl": "http://origin",
@@ -49,21 +49,21 @@ TEST(StaticConfig, BlacklistMatchesExactlyAndCachesOnlyHits) {
     EXPECT_EQ(fresh.UpdateType(c.build), c.updateType) << c.build.channel << "/" << c.build.subChannel;
     EXPECT_EQ(fresh.CenterServerUrl(c.build), c.center);
   }
-  EXPECT_NE(log.messages()[0].find("CheckCenterServer channel=any sunchannel=x svn=100 gametype=rpg"),
+  EXPECT_NE(log.Messages()[0].find("CheckCenterServer channel=any sunchannel=x svn=100 gametype=rpg"),
             std::string::npos);
 
   // A hit is cached: later calls answer the same without searching again.
-  log.clear();
+  log.Clear();
   ASSERT_NE(config.BlackInfo({"huawei", "3", "rpg", 200}), nullptr);
   EXPECT_EQ(config.BlackInfo({"other", "9", "x", 1})->centerServerUrl, "http://center-hw");
-  EXPECT_EQ(log.messages().size(), 1u);
+  EXPECT_EQ(log.Messages().size(), 1u);
 
   auto none = StaticConfig::Parse(R"({"masterCdnUrl": "http://cdn1"})");
   ASSERT_TRUE(none);
-  log.clear();
+  log.Clear();
   EXPECT_EQ(none->UpdateType({"a", "b", "c", 1}), 1);
   EXPECT_EQ(none->CenterServerUrl({"a", "b", "c", 1}), "");
-  EXPECT_EQ(log.messages().back(), "更新黑名单为空");
+  EXPECT_EQ(log.Messages().back(), "更新黑名单为空");
 }
 
 TEST(VersionConfig, DefaultsTextsAndTheDataFolderCopy) {

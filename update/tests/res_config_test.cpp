@@ -19,7 +19,7 @@ namespace tessera {
 namespace {
 
 using testing::LogRecorder;
-using testing::ScratchFolder;
+using tessera::testing::ScratchFolder;
 
 // The file form spelled out byte by byte, independent of the writer.
 struct Bytes {
@@ -233,8 +233,8 @@ TEST(ResConfig, DeepAndExplosiveDependencyGraphsStayBounded) {
     ladder.Manifest.Add(Entry(Numbered("b", i), 1, next));
   }
   EXPECT_EQ(ladder.GetAllDependencies("a0").size(), ResConfig::MAX_DEPENDENCY_LIST);
-  ASSERT_EQ(log.errors().size(), 1u);
-  EXPECT_NE(log.errors()[0].find("GetAllDependencies: the list of a0 is cut"), std::string::npos);
+  ASSERT_EQ(log.Errors().size(), 1u);
+  EXPECT_NE(log.Errors()[0].find("GetAllDependencies: the list of a0 is cut"), std::string::npos);
   EXPECT_EQ(ladder.GetAllDependencies("a38"), (std::vector<std::string>{"a40", "b40", "a39", "a40", "b40", "b39"}));
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
-#include "world/tests/log_capture.h"
+#include "testing/log_capture.h"
 
 namespace tessera {
 namespace {
@@ -13,7 +13,7 @@ using pathfinding::SearchAlgorithm;
 
 TEST(AstarPathManagerTest, CreatesTheServiceObjectOnceWithItsSettings) {
   engine::Engine engine;
-  testing::LogCapture log;
+  tessera::testing::LogCapture log;
   AstarPathManager* manager = AstarPathManager::CreateInstance();
   ASSERT_NE(manager, nullptr);
   EXPECT_EQ(AstarPathManager::Instance(), manager);

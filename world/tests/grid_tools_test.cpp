@@ -14,7 +14,7 @@
 #include "world/authoring/grid_map_build_checker.h"
 #include "world/authoring/grid_map_scene_listener.h"
 #include "world/box_collider.h"
-#include "world/tests/log_capture.h"
+#include "testing/log_capture.h"
 #include "world/tests/world_fixture.h"
 
 namespace tessera {
@@ -31,7 +31,7 @@ std::shared_ptr<engine::Texture2D> Picture(int w, int h) {
 TEST(GridToolsTest, AreaGridRoundTripsWithMarkersOnOnes) {
   engine::Engine engine;
   AstarPathManager::CreateInstance();
-  testing::LogCapture log;
+  tessera::testing::LogCapture log;
   auto* go = engine::SceneObject::Create("Area");
   go->transform().set_position({1, 0, 0});
   auto* tool = go->AddComponent<GridMapAreaTool>();

@@ -8,7 +8,7 @@
 #include "world/map2d_effect_manager.h"
 #include "world/map2d_tile.h"
 #include "lua/lua_state.h"
-#include "world/tests/log_capture.h"
+#include "testing/log_capture.h"
 #include "world/tests/map_world.h"
 
 namespace tessera {
@@ -20,7 +20,7 @@ using testing::MapWorld;
 
 TEST(Map2DTest, LoadsTheBuiltMapAndAnswersGroundQueries) {
   MapWorld world;
-  testing::LogCapture log;
+  tessera::testing::LogCapture log;
   Map2D* map = world.LoadMap();
   EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
   EXPECT_TRUE(map->initDone);
@@ -110,7 +110,7 @@ TEST(Map2DTest, TransferRectanglesIncludeTheirEdges) {
 TEST(Map2DTest, MissingFilesAreReportedAndLeaveTheMapEmpty) {
   MapWorld world;
   Map2D* first = world.LoadMap();
-  testing::LogCapture log;
+  tessera::testing::LogCapture log;
 
   Map2D* noNav = world.LoadMap(testing::MAP_NO_NAV);
   EXPECT_TRUE(log.Has("地图加载错误 Map2d/ConfigData/nav_2002.bytes"));

@@ -5,7 +5,7 @@
 #include "assets/global_event_hanlder.h"
 #include "engine/render/shader.h"
 #include "lua/lua_state.h"
-#include "world/tests/log_capture.h"
+#include "testing/log_capture.h"
 #include "world/tests/map_world.h"
 #include "world/walker_event_handler.h"
 
@@ -161,7 +161,7 @@ TEST_F(Map2DWalkerTest, AFollowerTrailsItsLeaderAtItsDistance) {
   EXPECT_TRUE(Calls().ends_with("end"));
 
   // A chain back to itself is refused.
-  testing::LogCapture log;
+  tessera::testing::LogCapture log;
   leader->Follow(pet, 1.0f);
   EXPECT_EQ(log.Errors(), std::vector<std::string>{"follow的链表上包含自己"});
   EXPECT_EQ(leader->followWalker(), nullptr);

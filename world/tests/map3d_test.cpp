@@ -9,7 +9,7 @@
 #include "lua/lua_state.h"
 #include "world/map3d_lightmap.h"
 #include "world/map3d_walker.h"
-#include "world/tests/log_capture.h"
+#include "testing/log_capture.h"
 #include "world/tests/map_world.h"
 
 namespace tessera {
@@ -46,7 +46,7 @@ class Map3DTest : public ::testing::Test {
 };
 
 TEST_F(Map3DTest, LoadsGroundModelAndLightSet) {
-  testing::LogCapture log;
+  tessera::testing::LogCapture log;
   Map3D* map = Load();
   EXPECT_EQ(Result(), "100");
   EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();

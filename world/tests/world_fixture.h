@@ -4,36 +4,20 @@
 // pixels; the first text row is the top of the picture).
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/render/image_codec.h"
 #include "io/file_io.h"
+#include "testing/scratch_folder.h"
 
 namespace tessera::testing {
 
-class Scratch {
+class Scratch : public ScratchFolder {
  public:
-  explicit Scratch(const std::string& name)
-      : path_(std::filesystem::temp_directory_path() /
-              ("tessera-world-" + name + "-" + std::to_string(std::random_device{}()))) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
+  using ScratchFolder::ScratchFolder;
+  std::string operator/(const std::string& name) const { return (path() / name).string(); }
 };
 
 // A picture of `rows` where each character is a block of `block` x `block`

@@ -75,7 +75,7 @@ LaunchWorld::LaunchWorld()
   fs::create_directories(package);
   fs::create_directories(data);
   fs::create_directories(served);
-  server = std::make_unique<serve::TestServer>(serve::TestServer::Options{.root = served});
+  server = std::make_unique<tessera::testing::TestServer>(tessera::testing::TestServer::Options{.root = served});
 }
 
 LaunchWorld::~LaunchWorld() {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/serve/test_server.h"
+#include "testing/test_server.h"
 
 namespace tessera::testing {
 
@@ -56,7 +56,7 @@ class LaunchWorld {
   std::filesystem::path CdnFolder() const;
 
   std::filesystem::path root, package, data, served;
-  std::unique_ptr<serve::TestServer> server;
+  std::unique_ptr<tessera::testing::TestServer> server;
 };
 
 // The encrypted script package of `scripts` at `version`.

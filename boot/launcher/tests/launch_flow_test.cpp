@@ -52,7 +52,7 @@ TEST_F(LaunchFlow, APackageWithNothingToUpdateReachesTheGame) {
   world.PublishCdn(SampleGame(1));
   {
     auto run = Start();
-    ASSERT_TRUE(run->RunUntil(Started)) << ::testing::PrintToString(run->log);
+    ASSERT_TRUE(run->RunUntil(Started)) << ::testing::PrintToString(run->log.Messages());
     run->Frames(2);
     EXPECT_TRUE(GameLauncher::handedOver());
     auto* root = engine::SceneObject::Find("GameRoot");
@@ -95,7 +95,7 @@ TEST_F(LaunchFlow, AnUpdateDownloadsTheChangedResourcesAndScripts) {
   world.InstallPackage(SampleGame(1));
   world.PublishCdn(SampleGame(2), {SampleGame(1)});
   auto run = Start(Answer::First);
-  ASSERT_TRUE(run->RunUntil(Started)) << ::testing::PrintToString(run->log);
+  ASSERT_TRUE(run->RunUntil(Started)) << ::testing::PrintToString(run->log.Messages());
   run->Frames(2);
   EXPECT_TRUE(run->Logged("game: start    2")) << "the patched scripts run";
   // Off Wi-Fi the size is asked first; the first answer updates.
@@ -126,7 +126,7 @@ TEST_F(LaunchFlow, AFatalUpdateErrorEndsInItsDialogAndQuits) {
   EXPECT_FALSE(run->RunUntil(Started)) << "the launch never reaches the game";
   EXPECT_TRUE(run->engine->application().quitRequested());
   EXPECT_TRUE(GameLauncher::errorShown());
-  EXPECT_TRUE(run->Logged("BuiltInDialogue: 游戏资源加载失败，请重试\n")) << ::testing::PrintToString(run->log);
+  EXPECT_TRUE(run->Logged("BuiltInDialogue: 游戏资源加载失败，请重试\n")) << ::testing::PrintToString(run->log.Messages());
   EXPECT_TRUE(run->Logged("BuiltInDialogue answer: [确定]")) << "the only button, whatever the answer";
   EXPECT_EQ(Requests("/cdn/game/android/versionConfig.json"), 3) << "three attempts";
   EXPECT_EQ(engine::SceneObject::Find("GameRoot"), nullptr);
@@ -139,7 +139,7 @@ TEST_F(LaunchFlow, DialogAnswersRepeatGoOnOrQuit) {
   {
     // An optional new client package: "下次更新" goes on to the game.
     auto run = Start(Answer::Second);
-    ASSERT_TRUE(run->RunUntil(Started)) << ::testing::PrintToString(run->log);
+    ASSERT_TRUE(run->RunUntil(Started)) << ::testing::PrintToString(run->log.Messages());
     EXPECT_TRUE(run->Logged("BuiltInDialogue: 游戏提供了新版本，现在就要更新吗？ [现在更新] [下次更新]"));
     EXPECT_TRUE(run->engine->application().openedUrls().empty());
   }
@@ -173,7 +173,7 @@ TEST_F(LaunchFlow, DialogAnswersRepeatGoOnOrQuit) {
 TEST_F(LaunchFlow, WithoutUpdatesThePackageStartsWithoutAnyServer) {
   world.InstallPackage(SampleGame(1), /*updateMode=*/0);
   auto run = Start();
-  ASSERT_TRUE(run->RunUntil(Started)) << ::testing::PrintToString(run->log);
+  ASSERT_TRUE(run->RunUntil(Started)) << ::testing::PrintToString(run->log.Messages());
   EXPECT_TRUE(world.server->RequestLog().empty());
   EXPECT_TRUE(fs::exists(world.data / "resConfig.jz"));
   EXPECT_TRUE(fs::exists(world.data / "script"));
@@ -193,7 +193,7 @@ TEST_F(LaunchFlow, TheBackKeyAsksWithoutStoppingTheLaunch) {
   EXPECT_EQ(dialog->message(), "退出游戏");
   dialog->Press(Answer::Second);
   EXPECT_TRUE(run->Logged("Cancel ExitGame"));
-  ASSERT_TRUE(run->RunUntil(Started)) << ::testing::PrintToString(run->log);
+  ASSERT_TRUE(run->RunUntil(Started)) << ::testing::PrintToString(run->log.Messages());
 }
 
 // The quit question over an open dialog: "取消" brings the dialog back, so
@@ -224,7 +224,7 @@ TEST_F(LaunchFlow, OnlyWebAddressesOfTheManifestReachTheBrowser) {
   world.InstallPackage(SampleGame(1));
   world.PublishCdn(SampleGame(1), {}, /*frameworkVer=*/2, /*forceUpdate=*/true, "file:///etc/passwd");
   auto run = Start(Answer::First);
-  ASSERT_TRUE(run->RunUntil([&] { return run->Logged("helpUrl is not"); })) << ::testing::PrintToString(run->log);
+  ASSERT_TRUE(run->RunUntil([&] { return run->Logged("helpUrl is not"); })) << ::testing::PrintToString(run->log.Messages());
   run->Frames(3);
   EXPECT_FALSE(Started()) << "a mandatory client package stops the launch";
   EXPECT_TRUE(run->Logged("BuiltInDialogue: 游戏提供了新版本，需要更新才可进入游戏 [确定]"));
@@ -278,7 +278,7 @@ TEST_F(LaunchFlow, ABlacklistedBuildSkipsTheUpdate) {
                 "\", \"blacklist\": [{\"gameType\": \"\", \"channel\": \"*\", \"subChannel\": \"*\", "
                 "\"svnVersion\": 7, \"updateType\": 0}]}");
   auto run = Start();
-  ASSERT_TRUE(run->RunUntil(Started)) << ::testing::PrintToString(run->log);
+  ASSERT_TRUE(run->RunUntil(Started)) << ::testing::PrintToString(run->log.Messages());
   run->Frames(1);
   EXPECT_TRUE(run->Logged("更新黑名单中, 跳过更新"));
   EXPECT_TRUE(run->Logged("game: start    1"));
@@ -296,11 +296,11 @@ TEST_F(LaunchFlow, ASignedUpdateNeedsValidSignatures) {
     auto run = Start();
     EXPECT_FALSE(run->RunUntil(Started)) << "unsigned documents are refused";
     EXPECT_TRUE(GameLauncher::errorShown());
-    EXPECT_TRUE(run->Logged("BuiltInDialogue: Signature check failed: ")) << ::testing::PrintToString(run->log);
+    EXPECT_TRUE(run->Logged("BuiltInDialogue: Signature check failed: ")) << ::testing::PrintToString(run->log.Messages());
   }
   world.SignCdn(keys.privateKeyPem);
   auto run = Start();
-  ASSERT_TRUE(run->RunUntil(Started)) << ::testing::PrintToString(run->log);
+  ASSERT_TRUE(run->RunUntil(Started)) << ::testing::PrintToString(run->log.Messages());
   run->Frames(1);
   EXPECT_TRUE(run->Logged("game: start    2"));
   EXPECT_FALSE(run->Logged("The update is unsigned"));
@@ -312,7 +312,7 @@ TEST_F(LaunchFlow, AHostThatCannotStartIsReported) {
   world.InstallPackage(game, /*updateMode=*/0);
   auto run = Start();
   ASSERT_TRUE(run->RunUntil([] { return !GameLauncher::handOverError().empty(); }))
-      << ::testing::PrintToString(run->log);
+      << ::testing::PrintToString(run->log.Messages());
   EXPECT_NE(GameLauncher::handOverError().find("main must return a table"), std::string::npos)
       << GameLauncher::handOverError();
   EXPECT_FALSE(GameLauncher::handedOver());

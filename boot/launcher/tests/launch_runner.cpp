@@ -9,8 +9,6 @@ namespace tessera::testing {
 
 LaunchRunner::LaunchRunner(const std::string& dataFolder, const std::string& packageFolder,
                            const std::string& systemLanguage, engine::RuntimePlatform platform) {
-  hook_ = engine::EngineLog::AddHook(
-      [this](std::string_view message, std::string_view, engine::LogKind) { log.emplace_back(message); });
   engine = std::make_unique<engine::Engine>(engine::EngineConfig{
       .dataFolder = dataFolder, .packageFolder = packageFolder, .platform = platform, .systemLanguage = systemLanguage});
   RegisterFrameworkComponents(engine->components());
@@ -20,7 +18,6 @@ LaunchRunner::LaunchRunner(const std::string& dataFolder, const std::string& pac
 
 LaunchRunner::~LaunchRunner() {
   engine.reset();
-  engine::EngineLog::RemoveHook(hook_);
 }
 
 bool LaunchRunner::RunUntil(const std::function<bool()>& done, int maxFrames, float dt) {
@@ -48,12 +45,7 @@ void LaunchRunner::Step(float dt) {
   }
 }
 
-bool LaunchRunner::Logged(const std::string& text) const {
-  for (const auto& line : log) {
-    if (line.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
+bool LaunchRunner::Logged(const std::string& text) const { return log.Contains(text); }
 
 std::vector<std::string> LaunchRunner::Steps() const {
   const std::string prefix = "TalkingData.OnEvent(";

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/log/engine_log.h"
+#include "testing/log_capture.h"
 
 namespace tessera::testing {
 
@@ -33,13 +33,11 @@ class LaunchRunner {
   // The analytics steps reported, as "category/step".
   std::vector<std::string> Steps() const;
 
+  LogCapture log;
   std::unique_ptr<engine::Engine> engine;
-  std::vector<std::string> log;
 
  private:
   void Step(float dt);
-
-  engine::EngineLog::HookId hook_{};
 };
 
 }  // namespace tessera::testing

@@ -15,6 +15,7 @@
 #include "engine/render/texture.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/ui_label.h"
+#include "testing/log_capture.h"
 
 namespace tessera {
 namespace {
@@ -96,8 +97,7 @@ TEST_F(LauncherViews, AHandlerMayOpenTheNextDialog) {
 }
 
 TEST_F(LauncherViews, AutomaticAnswersPressTheChosenButtonAFrameLaterAndAreLogged) {
-  std::vector<std::string> log;
-  auto hook = engine::EngineLog::AddHook([&](std::string_view m, std::string_view, engine::LogKind) { log.emplace_back(m); });
+  tessera::testing::LogCapture log;
   std::string pressed;
   for (auto [answer, expected] : {std::pair{Answer::First, "重试"}, std::pair{Answer::Second, "退出"}}) {
     BuiltInDialogueViewController::SetAutoAnswer(answer);
@@ -112,12 +112,10 @@ TEST_F(LauncherViews, AutomaticAnswersPressTheChosenButtonAFrameLaterAndAreLogge
   BuiltInDialogueViewController::OpenView("致命错误", [&] { pressed = "确定"; }, {}, DialogPivot::Center, "确定", "");
   engine.Step(0.016f);
   EXPECT_EQ(pressed, "确定");
-  engine::EngineLog::RemoveHook(hook);
-  auto has = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
-  EXPECT_TRUE(has("BuiltInDialogue: 加载出错 [重试] [退出]"));
-  EXPECT_TRUE(has("BuiltInDialogue answer: [退出]"));
-  EXPECT_TRUE(has("BuiltInDialogue: 致命错误 [确定]"));
-  EXPECT_TRUE(has("BuiltInDialogue answer: [确定]"));
+  EXPECT_TRUE(log.Has("BuiltInDialogue: 加载出错 [重试] [退出]"));
+  EXPECT_TRUE(log.Has("BuiltInDialogue answer: [退出]"));
+  EXPECT_TRUE(log.Has("BuiltInDialogue: 致命错误 [确定]"));
+  EXPECT_TRUE(log.Has("BuiltInDialogue answer: [确定]"));
 }
 
 TEST_F(LauncherViews, TheLaunchScreenShowsTipsPicturesAndTheVersion) {

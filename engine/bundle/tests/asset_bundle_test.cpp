@@ -10,6 +10,7 @@
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
 #include "engine/render/ui_atlas.h"
+#include "testing/log_capture.h"
 
 namespace tessera::engine {
 namespace {
@@ -40,10 +41,8 @@ class AssetBundleTest : public ::testing::Test {
                    Bytes(R"({"texture": )" + RefJson("", "Login", "texture") +
                          R"(, "sprites": [{"name": "btn", "x": 1, "y": 2, "width": 3, "height": 4, "border": [1, 1, 0, 0]}]})"));
     atlas.WriteFile(dir / "atlas_login");
-    logHook = EngineLog::AddHook([this](std::string_view m, std::string_view, LogKind) { log.emplace_back(m); });
   }
   void TearDown() override {
-    EngineLog::RemoveHook(logHook);
     std::filesystem::remove_all(dir);
   }
   std::shared_ptr<AssetBundle> Open(const char* file) {
@@ -54,8 +53,7 @@ class AssetBundleTest : public ::testing::Test {
 
   Engine engine;
   std::filesystem::path dir;
-  std::vector<std::string> log;
-  EngineLog::HookId logHook = 0;
+  tessera::testing::LogCapture log;
 };
 
 TEST_F(AssetBundleTest, LoadsByNameAndKind) {
@@ -101,7 +99,7 @@ TEST_F(AssetBundleTest, MissingDependencyLeavesAnEmptySlot) {
   auto m = materials->LoadAsset<Material>("BgMat");
   ASSERT_TRUE(m);
   EXPECT_EQ(nullptr, m->mainTexture());
-  EXPECT_FALSE(log.empty());
+  EXPECT_FALSE(log.lines().empty());
 }
 
 TEST_F(AssetBundleTest, OneOpenBundlePerName) {
@@ -244,18 +242,14 @@ TEST_F(AssetBundleTest, DamagedAssetsFailAlone) {
   EXPECT_EQ(nullptr, bundle->LoadAsset("pic"));
   EXPECT_EQ(nullptr, bundle->LoadAsset("huge"));
   EXPECT_EQ(nullptr, bundle->LoadAsset("short"));
-  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
-    return l.find("16000x16000 pixels, more than its picture can hold") != std::string::npos;
-  }));
-  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
-    return l.find("a PNG chunk runs past its end") != std::string::npos;
-  }));
+  EXPECT_TRUE(log.Contains("16000x16000 pixels, more than its picture can hold"));
+  EXPECT_TRUE(log.Contains("a PNG chunk runs past its end"));
   EXPECT_EQ(nullptr, bundle->LoadAsset("mat"));
   EXPECT_EQ(1u, bundle->LoadAllAssets().size());
   auto all = bundle->LoadAllAssetsAsync();
   ASSERT_TRUE(Settle(engine, [&] { return all->isDone(); }));
   EXPECT_EQ(1u, all->allAssets().size());
-  EXPECT_GE(log.size(), 2u);
+  EXPECT_GE(log.lines().size(), 2u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/layer.h"
 #include "engine/render/renderer.h"
+#include "testing/log_capture.h"
 
 namespace tessera::engine {
 namespace {
@@ -46,11 +47,8 @@ class SceneTemplateTest : public ::testing::Test {
   void SetUp() override {
     engine.components().Register<Holder>("Holder");
     engine.components().Register<Plain>("Plain");
-    hook = EngineLog::AddHook([this](std::string_view m, std::string_view, LogKind k) {
-      if (k == LogKind::Warning) warnings.emplace_back(m);
-    });
   }
-  void TearDown() override { EngineLog::RemoveHook(hook); }
+  std::vector<std::string> warnings() const { return log.Of(LogKind::Warning); }
 
   std::shared_ptr<AssetBundle> Bundle(const std::string& templateJson) {
     BundleWriter w("ui/view");
@@ -62,8 +60,7 @@ class SceneTemplateTest : public ::testing::Test {
   }
 
   Engine engine;
-  std::vector<std::string> warnings;
-  EngineLog::HookId hook = 0;
+  tessera::testing::LogCapture log;
 };
 
 TEST_F(SceneTemplateTest, InstantiatesTreeWithComponentsAndValues) {
@@ -128,7 +125,7 @@ TEST_F(SceneTemplateTest, InstantiatesTreeWithComponentsAndValues) {
   EXPECT_EQ(bundle->LoadAsset<Material>("Mat"), renderer->sharedMaterial());
   EXPECT_EQ(2, renderer->lightmapIndex());
   EXPECT_EQ(6u, quad->GetComponent<MeshFilter>()->sharedMesh()->triangles().size());
-  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  EXPECT_TRUE(warnings().empty()) << warnings().front();
 
   // A second instance is independent; the template outlives its bundle.
   bundle->Unload(false);
@@ -144,9 +141,10 @@ TEST_F(SceneTemplateTest, UnknownTypesAndPropertiesAreSkippedWithAWarning) {
   SceneObject* view = bundle->LoadAsset<SceneTemplate>("View")->Instantiate();
   EXPECT_FALSE(view->activeSelf());
   EXPECT_FLOAT_EQ(2, view->GetComponent<Holder>()->speed);
-  ASSERT_EQ(2u, warnings.size());
-  EXPECT_NE(std::string::npos, warnings[0].find("NoSuchThing"));
-  EXPECT_NE(std::string::npos, warnings[1].find("colour"));
+  const auto found = warnings();
+  ASSERT_EQ(2u, found.size());
+  EXPECT_NE(std::string::npos, found[0].find("NoSuchThing"));
+  EXPECT_NE(std::string::npos, found[1].find("colour"));
 }
 
 TEST_F(SceneTemplateTest, MalformedTemplatesAreErrors) {

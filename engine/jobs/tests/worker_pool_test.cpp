@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/log/engine_log.h"
+#include "testing/log_capture.h"
 
 #include <atomic>
 #include <memory>
@@ -117,15 +118,14 @@ TEST(MainThreadQueue, PostsAndDrainsFromInsideAFunction) {
 }
 
 TEST(MainThreadQueue, AThrowingFunctionIsLoggedAndTheRestStillRun) {
-  std::vector<std::string> logged;
-  auto hook = EngineLog::AddHook([&](std::string_view m, std::string_view, LogKind) { logged.emplace_back(m); });
+  tessera::testing::LogCapture log;
   MainThreadQueue queue;
   int ran = 0;
   queue.Post([] { throw std::runtime_error("lost result"); });
   queue.Post([&] { ++ran; });
   EXPECT_EQ(queue.Drain(), 2u);
-  EngineLog::RemoveHook(hook);
   EXPECT_EQ(ran, 1);
+  const auto logged = log.Messages();
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_NE(logged[0].find("lost result"), std::string::npos);
 }

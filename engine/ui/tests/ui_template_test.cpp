@@ -15,6 +15,7 @@
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_texture.h"
 #include "engine/ui/ui_toolkit.h"
+#include "testing/log_capture.h"
 
 namespace tessera::engine::testing {
 namespace {
@@ -49,17 +50,14 @@ constexpr std::string_view kDialog = R"({
 TEST(UITemplate, ComponentsTakeTheirProperties) {
   Engine engine;
   RegisterUIComponents(engine);
-  std::vector<std::string> warnings;
-  const auto hook = EngineLog::AddHook([&](std::string_view message, std::string_view, LogKind kind) {
-    if (kind == LogKind::Warning) warnings.emplace_back(message);
-  });
+  tessera::testing::LogCapture log;
   UIScene ui(engine);
   auto parsed = SceneTemplate::Parse(
       std::span(reinterpret_cast<const uint8_t*>(kDialog.data()), kDialog.size()), nullptr);
   ASSERT_TRUE(parsed) << parsed.error();
   SceneObject* view = parsed.value()->Instantiate(ui.rootObject);
   ASSERT_NE(view, nullptr);
-  EngineLog::RemoveHook(hook);
+  const auto warnings = log.Of(LogKind::Warning);
 
   auto* panel = view->GetComponent<UIPanel>();
   ASSERT_NE(panel, nullptr);

@@ -9,12 +9,12 @@
 #include "engine/engine.h"
 #include "engine/web/step_until.h"
 #include "engine/web/web_transport.h"
-#include "tools/serve/self_signed.h"
-#include "tools/serve/test_server.h"
+#include "testing/self_signed.h"
+#include "testing/test_server.h"
 
 using namespace tessera::engine;
-using tessera::serve::Fault;
-using tessera::serve::TestServer;
+using tessera::testing::Fault;
+using tessera::testing::TestServer;
 namespace fs = std::filesystem;
 
 namespace {
@@ -187,7 +187,7 @@ TEST_F(WebRequestTest, LowSpeedLimitAndSizeLimitFailTheTransfer) {
 }
 
 TEST_F(WebRequestTest, HttpsChecksTheCertificateAgainstTheUrlsHostName) {
-  auto tls = tessera::serve::WriteSelfSignedCertificate(root / "tls", {"localhost", "cdn.tessera.invalid"});
+  auto tls = tessera::testing::WriteSelfSignedCertificate(root / "tls", {"localhost", "cdn.tessera.invalid"});
   TestServer secure{{.root = root, .tlsCert = tls.cert, .tlsKey = tls.key}};
   std::string port = std::to_string(secure.port());
 

@@ -6,10 +6,10 @@
 #include "io/deflate_codec.h"
 #include "engine/web/web_transport.h"
 #include "io/http/shorten_url.h"
-#include "tools/serve/self_signed.h"
+#include "testing/self_signed.h"
 
 using namespace tessera;
-using serve::Fault;
+using tessera::testing::Fault;
 
 namespace {
 
@@ -123,8 +123,8 @@ TEST_F(HttpControllerTest, UnresolvableHostGoesToTheHttpDnsAddressWithItsNameInT
 }
 
 TEST_F(HttpControllerTest, HttpsOverTheFallbackConnectsToTheAddressAndChecksTheName) {
-  auto tls = serve::WriteSelfSignedCertificate(root / "tls", {kUnresolvable});
-  serve::TestServer secure{{.root = root, .tlsCert = tls.cert, .tlsKey = tls.key}};
+  auto tls = tessera::testing::WriteSelfSignedCertificate(root / "tls", {kUnresolvable});
+  tessera::testing::TestServer secure{{.root = root, .tlsCert = tls.cert, .tlsKey = tls.key}};
   engine::WebTransport::Instance()->SetCaFile(tls.cert.string());
   SetupController();
   server.SetDnsAnswer(kUnresolvable, "127.0.0.1");

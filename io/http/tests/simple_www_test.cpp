@@ -7,7 +7,7 @@
 #include "io/deflate_codec.h"
 
 using namespace tessera;
-using serve::Fault;
+using tessera::testing::Fault;
 
 namespace {
 

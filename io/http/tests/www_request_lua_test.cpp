@@ -12,7 +12,7 @@
 #include "io/http/www_request.h"
 #include "lua/engine_bindings/engine_bindings.h"
 #include "lua/tests/lua_test_fixture.h"
-#include "tools/serve/test_server.h"
+#include "testing/test_server.h"
 
 namespace tessera {
 namespace {
@@ -44,7 +44,7 @@ class WWWRequestLuaTest : public lua::testing::LuaTest {
   }
 
   fs::path root = MakeRoot();
-  serve::TestServer server{{.root = root}};
+  tessera::testing::TestServer server{{.root = root}};
   engine::Engine engine;
 };
 

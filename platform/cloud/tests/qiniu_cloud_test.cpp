@@ -12,6 +12,7 @@
 #include "engine/web/web_request.h"
 #include "platform/cloud/qiniu_auth.h"
 #include "platform/cloud/stand_in/storage_stand_in.h"
+#include "testing/log_capture.h"
 
 using namespace tessera;
 
@@ -24,10 +25,6 @@ const std::string kSecretKey = "tEsTsEcReTkEy-9876543210_zyxwvutsrqponml";
 class QiniuCloudTest : public ::testing::Test {
  protected:
   QiniuCloudTest() {
-    hook_ = engine::EngineLog::AddHook([this](std::string_view m, std::string_view, engine::LogKind) {
-      std::lock_guard lock(mutex_);
-      log_.emplace_back(m);
-    });
     std::filesystem::create_directories(dir);
     QiniuCloud::SetSettings({kAccessKey, kSecretKey, "voice", storage.Domain(), storage.UploadUrl()});
     QiniuCloud::SetUploadCallback([this](const std::string& key, bool ok) { uploads.emplace_back(key, ok); });
@@ -36,7 +33,6 @@ class QiniuCloudTest : public ::testing::Test {
     });
   }
   ~QiniuCloudTest() override {
-    engine::EngineLog::RemoveHook(hook_);
     std::filesystem::remove_all(dir);
   }
 
@@ -62,25 +58,15 @@ class QiniuCloudTest : public ::testing::Test {
       return downloads.size() >= count;
     });
   }
-  bool Logged(std::string_view line) {
-    std::lock_guard lock(mutex_);
-    return std::find(log_.begin(), log_.end(), line) != log_.end();
-  }
-  std::vector<std::string> Log() {
-    std::lock_guard lock(mutex_);
-    return log_;
-  }
+  bool Logged(std::string_view line) { return log.Has(line); }
+  std::vector<std::string> Log() { return log.Messages(); }
 
+  tessera::testing::LogCapture log;
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tessera_cloud_" + std::to_string(::getpid()));
   cloud_test::StorageStandIn storage{{kAccessKey, kSecretKey, "voice"}};
   engine::Engine engine;
   std::vector<std::pair<std::string, bool>> uploads;
   std::vector<std::pair<std::string, std::shared_ptr<engine::WebRequest>>> downloads;
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> log_;
-  engine::EngineLog::HookId hook_;
 };
 
 TEST_F(QiniuCloudTest, UploadReplaceAndDownloadEndToEnd) {

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 #include "engine/scene/scene_object.h"
+#include "testing/log_capture.h"
 
 using namespace tessera;
 
@@ -25,16 +26,13 @@ std::string Value(const UploadDataManager::Record& record, std::string_view name
 
 TEST(UploadDataManagerTest, RecordsCarryTheirFieldsThenTheCommonOnes) {
   engine::Engine engine;
-  std::vector<std::string> errors;
-  auto hook = engine::EngineLog::AddHook([&](std::string_view m, std::string_view, engine::LogKind kind) {
-    if (kind == engine::LogKind::Error) errors.emplace_back(m);
-  });
+  tessera::testing::LogCapture log;
   UploadDataManager* manager = UploadDataManager::CreateInstance();
   ASSERT_NE(manager, nullptr);
   EXPECT_EQ(manager->sceneObject()->name(), "UploadDataManager");
   EXPECT_TRUE(manager->sceneObject()->keptAcrossScenes());
   EXPECT_EQ(UploadDataManager::CreateInstance(), manager);
-  EXPECT_EQ(errors, std::vector<std::string>{"UploadDataManager.Instance already exist"});
+  EXPECT_EQ(log.Of(engine::LogKind::Error), std::vector<std::string>{"UploadDataManager.Instance already exist"});
   EXPECT_EQ(engine::SceneObject::Find("UploadDataManager"), manager->sceneObject());
 
   const std::vector<std::string> common = {"content", "ip", "device_model", "udid", "os", "app_channel",
@@ -66,7 +64,6 @@ TEST(UploadDataManagerTest, RecordsCarryTheirFieldsThenTheCommonOnes) {
   manager->EndUpdateUpload("1.0.1", "1.0.2");
   EXPECT_EQ(Value(manager->lastRecord(), "logname"), "UpdateGameEnd");
   EXPECT_EQ(Value(manager->lastRecord(), "update_package"), "2047kb");
-  engine::EngineLog::RemoveHook(hook);
 }
 
 }  // namespace

@@ -7,12 +7,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/log/engine_log.h"
+#include "testing/log_capture.h"
 #include "platform/media/photo_codec.h"
 
 namespace tessera::media_test {
@@ -31,32 +30,6 @@ inline engine::DecodedImage Gradient(int width, int height) {
   }
   return image;
 }
-
-class LogLines {
- public:
-  LogLines() {
-    hook_ = engine::EngineLog::AddHook([this](std::string_view m, std::string_view, engine::LogKind kind) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back({std::string(m), kind});
-    });
-  }
-  ~LogLines() { engine::EngineLog::RemoveHook(hook_); }
-  bool Has(std::string_view text) const {
-    std::lock_guard lock(mutex_);
-    return std::any_of(lines_.begin(), lines_.end(), [&](const auto& l) { return l.first == text; });
-  }
-  size_t Errors() const {
-    std::lock_guard lock(mutex_);
-    return size_t(std::count_if(lines_.begin(), lines_.end(), [](const auto& l) {
-      return l.second == engine::LogKind::Error || l.second == engine::LogKind::Exception;
-    }));
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::pair<std::string, engine::LogKind>> lines_;
-  engine::EngineLog::HookId hook_;
-};
 
 inline std::filesystem::path Scratch(const std::string& what) {
   auto dir = std::filesystem::temp_directory_path() /

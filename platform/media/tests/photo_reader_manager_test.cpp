@@ -40,7 +40,7 @@ class PhotoReaderTest : public ::testing::Test {
   }
 
   std::filesystem::path dir = Scratch("photo");
-  LogLines log;
+  tessera::testing::LogCapture log;
   std::unique_ptr<engine::Engine> engine_;
   PhotoReaderManager* reader = nullptr;
   std::vector<PickImageResult> results;
@@ -123,7 +123,7 @@ TEST_F(PhotoReaderTest, DesktopDevicesComeFromTheSettingsFile) {
   // No desktop member, or a damaged one: no devices, and the reason is logged.
   EXPECT_TRUE(DesktopDevices::ParseSettings(R"({"services": {}})", package).cameras.empty());
   EXPECT_TRUE(DesktopDevices::ParseSettings(R"({"desktop": {"cameras": 3}})", package).cameras.empty());
-  EXPECT_GE(log.Errors(), 1u);
+  EXPECT_GE(log.Errors().size(), 1u);
   EXPECT_EQ(DesktopDevices::ParseSettings(R"({"desktop": {"microphoneWav": "/abs/a.wav"}})", package).microphoneWav,
             "/abs/a.wav");
 }
@@ -172,7 +172,7 @@ TEST_F(PhotoReaderTest, AndroidPluginCallsAndAnswers) {
   Start(engine::RuntimePlatform::Android);
   reader->ReadAndCropPhoto((dir / "x.jpg").string(), 100, 100, Record());
   EXPECT_EQ(results.back(), PickImageResult::NotSupported);  // no plugin class installed
-  EXPECT_GE(log.Errors(), 1u);
+  EXPECT_GE(log.Errors().size(), 1u);
 
   std::vector<std::string> calls;
   auto plugin = std::make_shared<FunctionJavaClass>(std::string(PhotoReaderManager::MobilePhotoReader));

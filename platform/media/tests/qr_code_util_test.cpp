@@ -31,7 +31,7 @@ class QRCodeTest : public ::testing::Test {
   }
 
   std::filesystem::path dir = Scratch("qr");
-  LogLines log;
+  tessera::testing::LogCapture log;
   engine::Engine engine;
 };
 
@@ -59,7 +59,7 @@ TEST_F(QRCodeTest, EncodedCodesReadBackFromTheCameraCentre) {
 
   // The first frame has no code: nothing, and nothing logged.
   EXPECT_FALSE(QRCodeUtil::Decode(camera.get(), 300, 300));
-  EXPECT_EQ(log.Errors(), 0u);
+  EXPECT_EQ(log.Errors().size(), 0u);
   engine.Step(0.5f);  // 2 frames per second: the next picture
   auto found = QRCodeUtil::Decode(camera.get(), 300, 300);
   ASSERT_TRUE(found);
@@ -103,7 +103,7 @@ TEST_F(QRCodeTest, CameraChoice) {
   EXPECT_TRUE(CameraTextureHelper::HasCameraDevices());
   EXPECT_EQ(CameraTextureHelper::CameraDevices()[0].name, "Selfie");
   EXPECT_FALSE(CameraTextureHelper::GetNewCameraTexture(0, 0, false, 15));  // the device is gone: logged, null
-  EXPECT_EQ(log.Errors(), 1u);
+  EXPECT_EQ(log.Errors().size(), 1u);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST(SdkBridgesTest, LaunchOrderAndAnalyticsOnTheDesktop) {
   engine::Engine engine;
   GameConfig::Set({.analyticsAppId = "0123456789ABCDEF0123456789ABCDEF", .crashReportAppKey = "0a1b2c3d"});
   GameSetting::subChannel = "sub7";
-  LogLines log;
+  tessera::testing::LogCapture log;
   CrashReportSetup::Start();
   XinGeSdk::Setup();
   XinGeSdk::EnableDebug(true);
@@ -60,13 +60,13 @@ TEST(SdkBridgesTest, LaunchOrderAndAnalyticsOnTheDesktop) {
   XinGeSdk::SetTag("vip");
   EXPECT_TRUE(log.Has("XinGeSdk:SetTag vip"));
   EXPECT_EQ(SdkCalls::All().back(), "XinGeSdk.SetTag(vip)");
-  EXPECT_EQ(log.Errors(), 0u);
+  EXPECT_EQ(log.Errors().size(), 0u);
 }
 
 TEST(SdkBridgesTest, PushOnAndroidGoesThroughThePlugin) {
   engine::Engine engine{engine::EngineConfig{.platform = engine::RuntimePlatform::Android}};
   MediaSettings::SetPush({"2100000000", "A1B2C3D4E5F6", "", ""});
-  LogLines log;
+  tessera::testing::LogCapture log;
   XinGeSdk::Register();  // before set-up: the missing class is logged
   EXPECT_TRUE(log.Has("Cannot find javaClass with RegisterPush"));
 
@@ -126,7 +126,7 @@ TEST(SdkBridgesTest, WeChatResultsReachTheShareCallback) {
 
 TEST(SdkBridgesTest, FacebookStandIn) {
   engine::Engine engine;
-  LogLines log;
+  tessera::testing::LogCapture log;
   std::vector<std::string> answers;
   FBHelper::GetMyInfo([&](std::string_view json) { answers.emplace_back(json); });
   EXPECT_TRUE(log.Has("Not Login in"));

@@ -8,14 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/audio/audio_config.h"
 #include "engine/audio/wav_file.h"
 #include "engine/engine.h"
-#include "engine/log/engine_log.h"
+#include "testing/log_capture.h"
 
 namespace tessera::voice_test {
 
@@ -36,16 +35,9 @@ inline void WriteBytes(const std::filesystem::path& path, std::span<const uint8_
 class VoiceWorld {
  public:
   VoiceWorld() {
-    hook_ = engine::EngineLog::AddHook([this](std::string_view m, std::string_view, engine::LogKind kind) {
-      std::lock_guard lock(mutex_);
-      log_.push_back({std::string(m), kind});
-    });
     UseMicrophoneWav(DataFile("speech_phrase_8k.wav"));
   }
-  ~VoiceWorld() {
-    engine::EngineLog::RemoveHook(hook_);
-    std::filesystem::remove_all(root);
-  }
+  ~VoiceWorld() { std::filesystem::remove_all(root); }
 
   void UseMicrophoneWav(const std::filesystem::path& wav) {
     engine::Audio::Configure(
@@ -69,15 +61,12 @@ class VoiceWorld {
   }
 
   bool Logged(std::string_view text, engine::LogKind kind) const {
-    std::lock_guard lock(mutex_);
-    return std::any_of(log_.begin(), log_.end(), [&](const auto& e) { return e.first == text && e.second == kind; });
+    const auto found = log.Of(kind);
+    return std::find(found.begin(), found.end(), text) != found.end();
   }
-  size_t ErrorCount() const {
-    std::lock_guard lock(mutex_);
-    return size_t(std::count_if(log_.begin(), log_.end(), [](const auto& e) {
-      return e.second == engine::LogKind::Error || e.second == engine::LogKind::Exception;
-    }));
-  }
+  size_t ErrorCount() const { return log.Errors().size(); }
+
+  tessera::testing::LogCapture log;
 
   std::filesystem::path root = [] {
     auto dir = std::filesystem::temp_directory_path() /
@@ -88,11 +77,6 @@ class VoiceWorld {
     return dir;
   }();
   engine::Engine engine{engine::EngineConfig{.dataFolder = root.string()}};
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::pair<std::string, engine::LogKind>> log_;
-  engine::EngineLog::HookId hook_;
 };
 
 class VoiceFixture : public ::testing::Test, public VoiceWorld {};

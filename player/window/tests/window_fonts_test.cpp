@@ -21,6 +21,7 @@
 #include "engine/ui/ui_root.h"
 #include "player/window/tests/window_test_scene.h"
 #include "player/window/window_player.h"
+#include "testing/log_capture.h"
 
 namespace tessera::player::testing {
 namespace {
@@ -59,14 +60,10 @@ TEST(WindowFontsTest, EveryLabelOfTheBuiltInViewsNamesTheLaunchFont) {
 TEST(WindowFontsTest, WithoutTheFontTheWindowSaysWhatToInstall) {
   engine::Engine engine;
   setenv("TESSERA_FONT_FOLDERS", "/nonexistent-font-folder", 1);
-  std::string logged;
-  auto hook = engine::EngineLog::AddHook([&](std::string_view message, std::string_view, engine::LogKind) {
-    logged += std::string(message) + "\n";
-  });
+  tessera::testing::LogCapture log;
   EXPECT_FALSE(AddWindowFontFolders());
-  engine::EngineLog::RemoveHook(hook);
   unsetenv("TESSERA_FONT_FOLDERS");
-  EXPECT_NE(logged.find("fonts-wqy-microhei"), std::string::npos) << logged;
+  EXPECT_TRUE(log.Contains("fonts-wqy-microhei")) << ::testing::PrintToString(log.Messages());
   EXPECT_EQ(engine::TrueTypeFont::Find(LAUNCHER_FONT), nullptr);
 }
 

@@ -21,7 +21,7 @@
 #include "platform/cloud/stand_in/storage_stand_in.h"
 #include "samples/server/demo_server.h"
 #include "samples/storage/sample_package.h"
-#include "tools/serve/test_server.h"
+#include "testing/test_server.h"
 
 namespace tessera::samples {
 namespace {
@@ -91,7 +91,7 @@ class TourTest : public ::testing::Test {
   }
 
   fs::path root;
-  serve::TestServer cdn{{.root = (fs::create_directories(root / "served"), root / "served")}};
+  tessera::testing::TestServer cdn{{.root = (fs::create_directories(root / "served"), root / "served")}};
   SampleCloudAccount account = SamplePackage::NewAccount();
   cloud_test::StorageStandIn storage;
   DemoServer server{{}};

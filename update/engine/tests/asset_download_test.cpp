@@ -64,7 +64,7 @@ class AssetDownloadTest : public UpdateFixture {
 TEST_F(AssetDownloadTest, FiveTransfersAtMostEachFileRecordedAsItArrives) {
   PublishBatch();
   // Slow answers, so that transfers overlap.
-  server->SetFault("*", serve::Fault{.delay = std::chrono::milliseconds(60)});
+  server->SetFault("*", tessera::testing::Fault{.delay = std::chrono::milliseconds(60)});
   StartEngine();
   sequence.emplace(update());
   sequence->Start();
@@ -101,7 +101,7 @@ TEST_F(AssetDownloadTest, FiveTransfersAtMostEachFileRecordedAsItArrives) {
 TEST_F(AssetDownloadTest, ThreeAttemptsTwoSecondsApartOnTheEngineClock) {
   PublishBatch();
   std::string path = Path("f/5");
-  server->SetFault(path, serve::Fault{.dropAfter = 10, .times = 2});
+  server->SetFault(path, tessera::testing::Fault{.dropAfter = 10, .times = 2});
   StartEngine();
   sequence.emplace(update());
   sequence->Start();
@@ -126,7 +126,7 @@ TEST_F(AssetDownloadTest, ThreeAttemptsTwoSecondsApartOnTheEngineClock) {
 TEST_F(AssetDownloadTest, AStalledTransferIsGivenUpAndRetried) {
   PublishBatch();
   std::string path = Path("f/2");
-  server->SetFault(path, serve::Fault{.stallAfter = 100, .times = 1});
+  server->SetFault(path, tessera::testing::Fault{.stallAfter = 100, .times = 1});
   RunFresh(0.5f);  // long frames: the stall time-out runs on the engine clock
   ASSERT_TRUE(sequence->finished) << (sequence->errors.empty() ? "" : sequence->errors[0]);
   EXPECT_EQ(server->RequestCount(path), 2u);
@@ -144,13 +144,13 @@ TEST_F(AssetDownloadTest, AFatalFileEndsTheBatchAfterTheOthersAndLosesNothing) {
   std::string url = CdnRootUrl() + path.substr(13);
   struct Case {
     const char* what;
-    serve::Fault fault;
+    tessera::testing::Fault fault;
     std::string message;
     size_t requests;
   } cases[] = {
-      {"wrong MD5", serve::Fault{.corruptFrom = 0}, "url:" + url + " MD5值不匹配\n", 1},
-      {"HTML page", serve::Fault{.htmlPage = true}, "Load url error:" + url, 1},
-      {"failing", serve::Fault{.status = 503}, "Load url error:" + url, 3},
+      {"wrong MD5", tessera::testing::Fault{.corruptFrom = 0}, "url:" + url + " MD5值不匹配\n", 1},
+      {"HTML page", tessera::testing::Fault{.htmlPage = true}, "Load url error:" + url, 1},
+      {"failing", tessera::testing::Fault{.status = 503}, "Load url error:" + url, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -209,7 +209,7 @@ TEST_F(AssetDownloadTest, AnEntryWithoutMd5IsStoredUnchecked) {
   ResConfig config = ResConfig::ReadFile(ReadFileBytes(configPath), true).value();
   config.Manifest.Find("f/1")->MD5 = "";
   config.SaveFile(configPath, true);
-  server->SetFault(Path("f/1"), serve::Fault{.corruptFrom = 0});
+  server->SetFault(Path("f/1"), tessera::testing::Fault{.corruptFrom = 0});
   RunFresh();
   EXPECT_TRUE(sequence->finished);
   EXPECT_EQ(DownloadedFiles().size(), size_t(kFiles));

@@ -126,7 +126,7 @@ TEST_F(CrashTest, KilledAtManyMomentsTheUpdateResumesAndNothingIsTorn) {
   Publish(2, v2);
   WriteStaticConfig({CdnUrl()});
   // Slow enough that transfers, extraction and saves spread over many frames.
-  server->SetFault("*", serve::Fault{.chunkBytes = 2048, .chunkDelay = std::chrono::milliseconds(1)});
+  server->SetFault("*", tessera::testing::Fault{.chunkBytes = 2048, .chunkDelay = std::chrono::milliseconds(1)});
 
   std::set<std::string> complete;
   int kills = 0;

@@ -138,7 +138,7 @@ TEST_F(MiniResTest, OffWifiNothingIsFetchedAndTheRequestGoesOnToTheLoader) {
 TEST_F(MiniResTest, AFailedBackgroundFetchReleasesTheRequestAndALaterOneRetries) {
   InstallReduced(3);
   Launch(false);
-  server->SetFault(Path("m/2"), serve::Fault{.corruptFrom = 0, .times = 1});
+  server->SetFault(Path("m/2"), tessera::testing::Fault{.corruptFrom = 0, .times = 1});
   update().QueueMiniResDownload("m/2");
   ASSERT_TRUE(Pump([&] { return enqueued.size() == 1; }));
   EXPECT_TRUE(LoggedContaining("MD5值不匹配"));

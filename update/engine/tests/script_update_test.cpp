@@ -134,7 +134,7 @@ TEST_F(ScriptUpdateTest, FaultsAreFatalAndKeepTheOldPackage) {
     std::string message;
   } cases[] = {
       {"wrong patch MD5",
-       [&] { server->SetFault("/game/android/script/patch_1_2", serve::Fault{.corruptFrom = 3}); },
+       [&] { server->SetFault("/game/android/script/patch_1_2", tessera::testing::Fault{.corruptFrom = 3}); },
        "patch_1_2 MD5 Error! LocalMD5="},
       {"patch not a package", [&] { ReplaceScriptFile("patch_1_2", std::vector<uint8_t>(64, 1)); },
        "Merge Patch Error: patch_1_2\n"},

@@ -75,7 +75,7 @@ TEST_F(UpdateCheckTest, UpdatesAPackageToTheNewestVersionAndResumesNothingNextTi
 
 TEST_F(UpdateCheckTest, OneCdnFailingThreeTimesIsReportedOnceAfterTheThirdAttempt) {
   PublishTwoVersions();
-  server->SetFault("/game/android/versionConfig.json", serve::Fault{.status = 503});
+  server->SetFault("/game/android/versionConfig.json", tessera::testing::Fault{.status = 503});
   ASSERT_TRUE(RunUpdate());
   ASSERT_EQ(sequence->errors.size(), 1u);
   EXPECT_EQ(sequence->errors[0],
@@ -97,7 +97,7 @@ TEST_F(UpdateCheckTest, OfTwoCdnsTheWorkingOneServesEverything) {
   // The first CDN refuses connections (a port nobody listens on).
   std::string dead;
   {
-    serve::TestServer closed({});
+    tessera::testing::TestServer closed({});
     dead = closed.BaseUrl();
   }
   WriteStaticConfig({dead, CdnUrl()});
@@ -287,7 +287,7 @@ TEST_F(UpdateCheckTest, RepairCleansTheDataFolderAtQuitAndPauseSavesARunningDown
   // A pause during the batch saves what has arrived so far. The big file
   // answers half a second late, so the batch is still running when the
   // first of the others has arrived, however quickly they come.
-  server->SetFault(ResPath("e/big", 2), serve::Fault{.delay = std::chrono::milliseconds(500)});
+  server->SetFault(ResPath("e/big", 2), tessera::testing::Fault{.delay = std::chrono::milliseconds(500)});
   StartEngine();
   sequence.emplace(update());
   sequence->Start();

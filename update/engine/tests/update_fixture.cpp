@@ -44,18 +44,13 @@ UpdateFixture::UpdateFixture() {
   data = root / "data";
   fs::create_directories(cdn_);
   fs::create_directories(package);
-  server = std::make_unique<serve::TestServer>(serve::TestServer::Options{.root = root / "cdn"});
-  hook_ = engine::EngineLog::AddHook([this](std::string_view message, std::string_view, engine::LogKind) {
-    std::lock_guard lock(logMutex_);
-    log_.emplace_back(message);
-  });
+  server = std::make_unique<tessera::testing::TestServer>(tessera::testing::TestServer::Options{.root = root / "cdn"});
   host.networkType = [] { return std::optional<std::string>("WIFI"); };
   settings.stallSeconds = 5;
 }
 
 UpdateFixture::~UpdateFixture() {
   StopEngine();
-  engine::EngineLog::RemoveHook(hook_);
   server.reset();
   std::error_code ec;
   fs::remove_all(root, ec);
@@ -184,24 +179,12 @@ std::vector<std::string> UpdateFixture::DownloadedFiles() const {
   return files;
 }
 
-std::vector<std::string> UpdateFixture::Log() const {
-  std::lock_guard lock(logMutex_);
-  return log_;
-}
+std::vector<std::string> UpdateFixture::Log() const { return engineLog.Messages(); }
 
-bool UpdateFixture::Logged(std::string_view line) const {
-  auto lines = Log();
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
+bool UpdateFixture::Logged(std::string_view line) const { return engineLog.Has(line); }
 
-bool UpdateFixture::LoggedContaining(std::string_view part) const {
-  auto lines = Log();
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
-}
+bool UpdateFixture::LoggedContaining(std::string_view part) const { return engineLog.Contains(part); }
 
-void UpdateFixture::ClearLog() {
-  std::lock_guard lock(logMutex_);
-  log_.clear();
-}
+void UpdateFixture::ClearLog() { engineLog.Clear(); }
 
 }  // namespace tessera::update_test

@@ -1,7 +1,7 @@
 #pragma once
 // A local CDN and an installed package for update-engine tests: versions
 // are published with tessera-pack's publisher into a folder that a
-// loopback serve::TestServer serves (it is also the configuration server),
+// loopback tessera::testing::TestServer serves (it is also the configuration server),
 // the package folder is made from version 1, and each test runs the real
 // engine over a fresh data folder, frames driven by hand.
 //
@@ -22,8 +22,9 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "testing/log_capture.h"
 #include "tools/pack/cdn_commands.h"
-#include "tools/serve/test_server.h"
+#include "testing/test_server.h"
 #include "update/engine/asset_update.h"
 #include "update/engine/update_sequence.h"
 
@@ -80,10 +81,12 @@ class UpdateFixture : public ::testing::Test {
   std::vector<std::string> Log() const;
   void ClearLog();
 
+  // First, so it also hears the engines and the server stop.
+  tessera::testing::LogCapture engineLog;
   fs::path root;
   fs::path package;
   fs::path data;
-  std::unique_ptr<serve::TestServer> server;
+  std::unique_ptr<tessera::testing::TestServer> server;
   std::unique_ptr<engine::Engine> engine;
   UpdateHost host;           // given to every engine started
   UpdateSettings settings;   // given to every engine started
@@ -91,9 +94,6 @@ class UpdateFixture : public ::testing::Test {
 
  private:
   fs::path cdn_;
-  mutable std::mutex logMutex_;
-  std::vector<std::string> log_;
-  uint64_t hook_ = 0;
 };
 
 }  // namespace tessera::update_test

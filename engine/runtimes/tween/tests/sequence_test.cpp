@@ -12,6 +12,7 @@
 #include "engine/runtimes/tween/tween_manager.h"
 #include "engine/runtimes/tween/tween_shortcuts.h"
 #include "engine/scene/scene_object.h"
+#include "testing/log_capture.h"
 
 namespace tessera::engine::tween {
 namespace {
@@ -81,10 +82,7 @@ TEST_F(SequenceTest, YoyoPlaysBackwards) {
 }
 
 TEST_F(SequenceTest, RefusedPlacementsAreLoggedAndIgnored) {
-  std::vector<std::string> warnings;
-  auto hook = EngineLog::AddHook([&](std::string_view m, std::string_view, LogKind kind) {
-    if (kind == LogKind::Warning) warnings.emplace_back(m);
-  });
+  tessera::testing::LogCapture log;
   auto started = Linear(hero->transform(), {1, 0, 0}, 1);
   engine.Step(0.25f);
   auto placed = Linear(hero->transform(), {0, 1, 0}, 1);
@@ -93,10 +91,9 @@ TEST_F(SequenceTest, RefusedPlacementsAreLoggedAndIgnored) {
   first->Append(placed).Append(started);
   second->Append(placed);
   second->Append(second);
-  EngineLog::RemoveHook(hook);
   EXPECT_EQ(1u, first->childCount());
   EXPECT_EQ(0u, second->childCount());
-  EXPECT_EQ(3u, warnings.size());
+  EXPECT_EQ(3u, log.Of(LogKind::Warning).size());
 }
 
 TEST_F(SequenceTest, KillingTheSequenceKillsItsChildren) {

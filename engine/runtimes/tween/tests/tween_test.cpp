@@ -13,19 +13,15 @@
 #include "engine/runtimes/tween/tween_manager.h"
 #include "engine/runtimes/tween/tween_shortcuts.h"
 #include "engine/scene/scene_object.h"
+#include "testing/log_capture.h"
 
 namespace tessera::engine::tween {
 namespace {
 
 class TweenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    hook_ = EngineLog::AddHook([this](std::string_view message, std::string_view, LogKind kind) {
-      if (kind == LogKind::Error) errors.emplace_back(message);
-      if (kind == LogKind::Warning) warnings.emplace_back(message);
-    });
-  }
-  void TearDown() override { EngineLog::RemoveHook(hook_); }
+  std::vector<std::string> errors() const { return log.Of(LogKind::Error); }
+  std::vector<std::string> warnings() const { return log.Of(LogKind::Warning); }
 
   void Frames(int n, float dt = 0.25f) {
     for (int i = 0; i < n; ++i) engine.Step(dt);
@@ -35,8 +31,7 @@ class TweenTest : public ::testing::Test {
   }
 
   Engine engine;
-  std::vector<std::string> errors, warnings;
-  EngineLog::HookId hook_ = 0;
+  tessera::testing::LogCapture log;
 };
 
 TEST_F(TweenTest, MoveReachesItsEndOnTheLastFrameAndIsKilled) {
@@ -112,7 +107,7 @@ TEST_F(TweenTest, ScaledTimeStopsWithTheTimeScaleRealTimeDoesNot) {
 TEST_F(TweenTest, DestroyedTargetKillsTheTweenLoudOnlyOutsideSafeMode) {
   for (bool safeMode : {true, false}) {
     TweenManager::Init({.safeMode = safeMode, .logLevel = TweenLogLevel::ErrorsOnly});
-    errors.clear();
+    log.Clear();
     SceneObject* hero = SceneObject::Create("Hero");
     auto material = std::make_shared<Material>(Shader::Find("Unlit/Texture"));
     int killed = 0, completed = 0;
@@ -127,7 +122,7 @@ TEST_F(TweenTest, DestroyedTargetKillsTheTweenLoudOnlyOutsideSafeMode) {
     EXPECT_FALSE(fade->IsActive());
     EXPECT_EQ(1, killed);
     EXPECT_EQ(0, completed);
-    EXPECT_EQ(safeMode ? 0u : 2u, errors.size()) << "safe mode " << safeMode;
+    EXPECT_EQ(safeMode ? 0u : 2u, errors().size()) << "safe mode " << safeMode;
   }
 }
 
@@ -166,8 +161,8 @@ TEST_F(TweenTest, CallbackFailuresAreLoggedAndSelfKillIsSafe) {
   selfKilling->OnUpdate([t = selfKilling.get()] { t->Kill(); });
   Frames(2);
   EXPECT_EQ(0.5f, a) << "a throwing callback does not stop its tween";
-  ASSERT_FALSE(errors.empty());
-  EXPECT_NE(std::string::npos, errors[0].find("boom"));
+  ASSERT_FALSE(errors().empty());
+  EXPECT_NE(std::string::npos, errors()[0].find("boom"));
   EXPECT_FALSE(selfKilling->IsActive());
 }
 
@@ -192,10 +187,10 @@ TEST_F(TweenTest, LogLevelFiltersWarnings) {
   float v = 0;
   TweenManager::Init({.logLevel = TweenLogLevel::ErrorsOnly});
   FloatTween(v, 1, -1);
-  EXPECT_TRUE(warnings.empty());
+  EXPECT_TRUE(warnings().empty());
   TweenManager::Init({.logLevel = TweenLogLevel::Warnings});
   FloatTween(v, 1, -1);
-  EXPECT_EQ(1u, warnings.size());
+  EXPECT_EQ(1u, warnings().size());
 }
 
 TEST_F(TweenTest, RotationGoesTheShortWayAndPauseHolds) {

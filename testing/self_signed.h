@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tessera::serve {
+namespace tessera::testing {
 
 struct CertificateFiles {
   std::filesystem::path cert;
@@ -20,4 +20,4 @@ struct CertificateFiles {
 CertificateFiles WriteSelfSignedCertificate(const std::filesystem::path& folder, const std::vector<std::string>& names,
                                             const std::string& stem = "test-server");
 
-}  // namespace tessera::serve
+}  // namespace tessera::testing

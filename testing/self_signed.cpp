@@ -1,4 +1,4 @@
-#include "tools/serve/self_signed.h"
+#include "testing/self_signed.h"
 
 #include <arpa/inet.h>
 #include <openssl/evp.h>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace tessera::serve {
+namespace tessera::testing {
 namespace {
 
 template <auto Free>
@@ -80,4 +80,4 @@ CertificateFiles WriteSelfSignedCertificate(const std::filesystem::path& folder,
   return files;
 }
 
-}  // namespace tessera::serve
+}  // namespace tessera::testing

@@ -1,4 +1,4 @@
-#include "tools/serve/test_server.h"
+#include "testing/test_server.h"
 
 #include <httplib.h>
 
@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace tessera::serve {
+namespace tessera::testing {
 namespace fs = std::filesystem;
 namespace {
 
@@ -417,4 +417,4 @@ void TestServer::ClearLog() {
   impl_->log.clear();
 }
 
-}  // namespace tessera::serve
+}  // namespace tessera::testing

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace tessera::serve {
+namespace tessera::testing {
 
 struct Fault {
   // Wait this long before answering (ended early when the server stops or
@@ -46,4 +46,4 @@ struct Fault {
 // Parses the text form; on failure returns nullopt and sets `error`.
 std::optional<Fault> ParseFault(std::string_view text, std::string* error);
 
-}  // namespace tessera::serve
+}  // namespace tessera::testing

@@ -1,9 +1,9 @@
-#include "tools/serve/fault.h"
+#include "testing/fault.h"
 
 #include <charconv>
 #include <limits>
 
-namespace tessera::serve {
+namespace tessera::testing {
 namespace {
 
 bool ParseNumber(std::string_view text, size_t& out) {
@@ -80,4 +80,4 @@ std::optional<Fault> ParseFault(std::string_view text, std::string* error) {
   return fault;
 }
 
-}  // namespace tessera::serve
+}  // namespace tessera::testing

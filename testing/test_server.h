@@ -29,9 +29,9 @@
 #include <utility>
 #include <vector>
 
-#include "tools/serve/fault.h"
+#include "testing/fault.h"
 
-namespace tessera::serve {
+namespace tessera::testing {
 
 struct RequestRecord {
   std::string method;
@@ -96,4 +96,4 @@ class TestServer {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace tessera::serve
+}  // namespace tessera::testing

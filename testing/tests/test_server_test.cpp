@@ -1,4 +1,4 @@
-#include "tools/serve/test_server.h"
+#include "testing/test_server.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-using namespace tessera::serve;
+using namespace tessera::testing;
 namespace fs = std::filesystem;
 
 namespace {
