@@ -1,7 +1,6 @@
 #include "io/zip_lib_utils.h"
 
 #include "logging/game_debug.h"
-#include "engine/log/engine_log.h"
 #include "io/file_io.h"
 #include "io/zip_archive.h"
 #include "io/zip_extract.h"
@@ -34,7 +33,7 @@ std::vector<uint8_t> ZipLibUtils::Compress(std::span<const uint8_t> input) {
 
 std::vector<uint8_t> ZipLibUtils::CompressThread(std::span<const uint8_t> input) {
   if (input.empty()) {
-    engine::EngineLog::LogError("Compress error inputBytes Len = 0");
+    GameDebug::LogError("Compress error inputBytes Len = 0");
     return {};
   }
   return DeflateStream(StreamFormat::Zlib, input, 9);

@@ -191,6 +191,12 @@ void GameDebug::Log(std::string_view msg) {
   if (writeLog) WriteLogFile(msg);
 }
 
+void GameDebug::LogWarning(std::string_view msg) {
+  if (currentLevel < LEVEL_ERROR) return;
+  EnsureResetHook();
+  WriteEngineLog(LogKind::Warning, msg);
+}
+
 void GameDebug::LogError(std::string_view msg, std::optional<std::string_view> stackTrace) {
   if (currentLevel < LEVEL_ERROR) return;
   EnsureResetHook();

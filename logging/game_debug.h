@@ -35,6 +35,9 @@ class GameDebug {
   static int logLevel();
 
   static void Log(std::string_view msg);
+  // A warning for the engine's console only (never written to a file),
+  // shown while errors are.
+  static void LogWarning(std::string_view msg);
   // Without a stack trace the caller's current stack is recorded.
   static void LogError(std::string_view msg, std::optional<std::string_view> stackTrace = std::nullopt);
   static void LogLuaError(std::string_view msg, std::string_view stackTrace);

@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "engine/log/engine_log.h"
+#include "logging/game_debug.h"
 #include "lua/catch_except.h"
 #include "lua/print_format.h"
 #include "lua/stack_guard.h"
@@ -69,7 +69,7 @@ int MessageHandler(lua_State* L) {
 }
 
 void DefaultErrorSink(std::string_view message, std::string_view traceback) {
-  engine::EngineLog::Write(engine::LogKind::Error, message, traceback);
+  GameDebug::LogError(message, traceback);
 }
 
 // Calls a module opener in protected mode; leaves its first result.
@@ -124,7 +124,7 @@ LuaState::LuaState() {
   core_ = std::make_shared<detail::StateCore>();
   core_->L = L_;
   core_->errorSink = DefaultErrorSink;
-  print_ = [](std::string_view line) { engine::EngineLog::Log(line); };
+  print_ = [](std::string_view line) { GameDebug::Log(line); };
 
   lua_pushlightuserdata(L_, const_cast<char*>(&kStateKey));
   lua_pushlightuserdata(L_, this);

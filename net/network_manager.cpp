@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/log/engine_log.h"
 #include "engine/scene/scene_object.h"
+#include "logging/game_debug.h"
 #include "net/net_reset.h"
 #include "net/tcp_client.h"
 
@@ -29,7 +29,7 @@ NetworkManager* NetworkManager::Instance() { return gInstance; }
 
 void NetworkManager::CreateInstance() {
   if (gInstance) {
-    engine::EngineLog::LogError("NetworkManager.Instance already exist");
+    GameDebug::LogError("NetworkManager.Instance already exist");
     return;
   }
   RegisterNetResetHook();

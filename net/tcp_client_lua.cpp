@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/log/engine_log.h"
+#include "logging/game_debug.h"
 #include "lua/lua_binding.h"
 #include "net/net_lua.h"
 #include "net/tcp_client.h"
@@ -37,7 +37,7 @@ class ScriptCallback final : public TcpClientCallback {
 // An empty or missing payload is not sent; the adapter only logs it.
 void SendFromScript(TcpClient& client, std::optional<lua::Bytes> data) {
   if (!data || data->empty()) {
-    engine::EngineLog::LogError(kNoData);
+    GameDebug::LogError(kNoData);
     return;
   }
   client.Send(*data);

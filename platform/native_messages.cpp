@@ -1,7 +1,7 @@
 #include "platform/native_messages.h"
 
 #include "engine/engine.h"
-#include "engine/log/engine_log.h"
+#include "logging/game_debug.h"
 
 namespace tessera {
 
@@ -15,7 +15,7 @@ void NativeMessages::Send(std::string objectName, std::string method, std::strin
 bool NativeMessages::Deliver(std::string_view objectName, std::string_view method, std::string_view argument) {
   engine::SceneObject* target = engine::SceneObject::Find(objectName);
   if (!target) {
-    engine::EngineLog::LogWarning("SendMessage: object " + std::string(objectName) + " not found!");
+    GameDebug::LogWarning("SendMessage: object " + std::string(objectName) + " not found!");
     return false;
   }
   const auto components = target->components();  // a receiver may add components
@@ -23,7 +23,7 @@ bool NativeMessages::Deliver(std::string_view objectName, std::string_view metho
     auto* receiver = dynamic_cast<NativeMessageReceiver*>(component.get());
     if (receiver && !component->IsDestroyed() && receiver->OnNativeMessage(method, argument)) return true;
   }
-  engine::EngineLog::LogWarning("SendMessage " + std::string(method) + " has no receiver on " +
+  GameDebug::LogWarning("SendMessage " + std::string(method) + " has no receiver on " +
                                 std::string(objectName) + "!");
   return false;
 }

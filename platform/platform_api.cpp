@@ -7,7 +7,6 @@
 
 #include "logging/game_debug.h"
 #include "engine/engine.h"
-#include "engine/log/engine_log.h"
 #include "io/md5_hashing.h"
 #include "platform/android_api.h"
 #include "platform/ios_api.h"
@@ -48,7 +47,7 @@ void TextInput(std::string_view method, std::string_view argument) {
 // length only.
 void WeChatResult(std::string_view name, std::string_view argument, NotifyType kind, bool secret = false) {
   std::string shown = secret ? "(" + std::to_string(argument.size()) + " characters)" : std::string(argument);
-  engine::EngineLog::Log(std::string(name) + shown);
+  GameDebug::Log(std::string(name) + shown);
   if (auto share = State().share) share(kind, argument);
 }
 
@@ -122,7 +121,7 @@ std::string PlatformAPI::GetDeviceUID() {
   } else {
     uid = SPSDK::GetDeviceId();
   }
-  engine::EngineLog::Log("GetDeviceUID: " + uid);
+  GameDebug::Log("GetDeviceUID: " + uid);
   return uid;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/sp_sdk.h"
 
 #include "logging/game_debug.h"
-#include "engine/log/engine_log.h"
 #include "io/json_helper.h"
 #include "platform/android_api.h"
 #include "platform/platform_reset.h"
@@ -119,7 +118,7 @@ void SPSDK::SetCallback(lua::ScriptFunction callback) {
 }
 
 void SPSDK::OnSdkCallback(std::string_view json) {
-  engine::EngineLog::Log("OnSdkCallback " + LoggedForm(json));
+  GameDebug::Log("OnSdkCallback " + LoggedForm(json));
   auto& callback = State().callback;
   if (json.empty() || !callback) return;
   callback.Call(json);

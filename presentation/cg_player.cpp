@@ -5,8 +5,8 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/engine.h"
-#include "engine/log/engine_log.h"
 #include "engine/render/reset_state.h"
+#include "logging/game_debug.h"
 
 namespace tessera {
 namespace {
@@ -76,7 +76,7 @@ engine::Routine CGPlayer::Play() {
     try {
       State().hooks.playMovie(cgPath, State().playMode);
     } catch (const std::exception& e) {
-      engine::EngineLog::LogException(e);  // the movie could not play: it still ends below
+      GameDebug::LogException(e);  // the movie could not play: it still ends below
     }
   }
   co_await engine::NextFrame{};
@@ -92,7 +92,7 @@ void CGPlayer::Finish() {
 
 void CGPlayer::StopMov() {
   if (finished_) return;
-  engine::EngineLog::Log("StopMov");
+  GameDebug::Log("StopMov");
   Step("Finish");
   engine::SceneObject::Destroy(sceneObject());
   Finish();

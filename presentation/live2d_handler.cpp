@@ -6,9 +6,9 @@
 
 #include "assets/asset_manager.h"
 #include "engine/bundle/text_asset.h"
-#include "engine/log/engine_log.h"
 #include "engine/render/render_model.h"
 #include "engine/runtimes/live2d/live2d.h"
+#include "logging/game_debug.h"
 
 namespace tessera {
 
@@ -76,7 +76,7 @@ engine::Vector4 Live2dHandler::GetAABBSize(std::string_view drawDataIndex) const
   if (!live2DModel) return {};
   const auto points = live2DModel->GetTransformedPoints(live2DModel->GetDrawDataIndex(drawDataIndex));
   if (points.empty()) {
-    engine::EngineLog::Log("<color=#ffeb04>" + std::string(drawDataIndex) + "不存在</color>");
+    GameDebug::Log("<color=#ffeb04>" + std::string(drawDataIndex) + "不存在</color>");
     return {};
   }
   float minX = live2DModel->GetCanvasWidth(), minY = live2DModel->GetCanvasHeight(), maxX = 0, maxY = 0;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/log/engine_log.h"
+#include "logging/game_debug.h"
 #include "lua/lua_binding.h"
 #include "presentation/material_utils.h"
 
@@ -72,7 +72,7 @@ int GetMaterials(lua_State* L) {
       lua_rawgeti(L, 1, i);
       engine::SceneObject* go = lua::ToObject<engine::SceneObject>(L, -1);
       const char* kind = go ? "SceneObject" : lua::ToObject<engine::Object>(L, -1) ? "Object" : luaL_typename(L, -1);
-      engine::EngineLog::Log(std::string("gameobject type is :") + kind);
+      GameDebug::Log(std::string("gameobject type is :") + kind);
       if (go) objects.push_back(go);
       lua_pop(L, 1);
     }

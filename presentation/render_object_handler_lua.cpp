@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/log/engine_log.h"
 #include "engine/scene/scene_object.h"
+#include "logging/game_debug.h"
 #include "lua/engine_bindings/engine_values_lua.h"
 #include "lua/lua_binding.h"
 #include "presentation/presentation_lua.h"
@@ -130,7 +130,7 @@ int BatchOperation(lua_State* L, RenderObjectHandler* h, int op, int at) {
       if (h) h->SetMatsObject(lua::ToObject<engine::SceneObject>(L, at));
       return 1;
     default:
-      engine::EngineLog::LogError("unprocess batch call:" + std::to_string(op));
+      GameDebug::LogError("unprocess batch call:" + std::to_string(op));
       return 0;
   }
 }

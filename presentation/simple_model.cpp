@@ -5,10 +5,10 @@
 
 #include "engine/bundle/template_value.h"
 #include "engine/engine.h"
-#include "engine/log/engine_log.h"
 #include "engine/render/render_model.h"
 #include "engine/render/screen.h"
 #include "engine/runtimes/live2d/live2d.h"
+#include "logging/game_debug.h"
 #include "presentation/live2d_handler.h"
 
 namespace tessera {
@@ -59,13 +59,13 @@ bool SimpleModel::Load() {
   if (loadFailed_) return false;
   if (!mocFile) {
     loadFailed_ = true;
-    engine::EngineLog::LogError("SimpleModel: no model file on " + sceneObject()->name());
+    GameDebug::LogError("SimpleModel: no model file on " + sceneObject()->name());
     return false;
   }
   auto read = Live2DModel::Load(mocFile->bytes());
   if (!read) {
     loadFailed_ = true;
-    engine::EngineLog::LogError("SimpleModel: " + read.error());
+    GameDebug::LogError("SimpleModel: " + read.error());
     return false;
   }
   model_ = read.value();
@@ -83,7 +83,7 @@ bool SimpleModel::Load() {
       motion_->SetLoop(true);
       motionQueue_.StartMotion(motion_);
     } catch (const std::exception& e) {
-      engine::EngineLog::LogError(std::string("SimpleModel: ") + e.what());
+      GameDebug::LogError(std::string("SimpleModel: ") + e.what());
     }
   }
   return true;
@@ -97,7 +97,7 @@ void SimpleModel::Update() {
     if (engine::Camera* cam = camera ? camera.get() : engine::Camera::main()) {
       const engine::Vector2 p = CanvasPointUnder(*cam, transform(), projection_, engine::Screen::width() / 2.0f,
                                                  engine::Screen::height() / 2.0f);
-      engine::EngineLog::Log(Number(p.x) + ">>" + Number(p.y));
+      GameDebug::Log(Number(p.x) + ">>" + Number(p.y));
     }
   }
   motionQueue_.UpdateParam(*model_, engine.time().deltaTime());

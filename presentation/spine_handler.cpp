@@ -4,7 +4,7 @@
 
 #include "assets/global_event_hanlder.h"
 #include "engine/bundle/template_value.h"
-#include "engine/log/engine_log.h"
+#include "logging/game_debug.h"
 
 namespace tessera {
 
@@ -37,7 +37,7 @@ void SpineHandler::Report(EventType type, const std::string& key) const {
   try {
     GlobalEventHanlder::Call(eventID, static_cast<int32_t>(type), key);
   } catch (const std::exception& e) {
-    engine::EngineLog::LogError(std::string("SpineHandler report failed: ") + e.what());
+    GameDebug::LogError(std::string("SpineHandler report failed: ") + e.what());
   }
 }
 

@@ -1,8 +1,8 @@
 #include "ui/game_event_handler.h"
 
 #include "engine/engine.h"
-#include "engine/log/engine_log.h"
 #include "engine/ui/ui_camera.h"
+#include "logging/game_debug.h"
 
 namespace tessera {
 namespace {
@@ -15,7 +15,7 @@ GameEventHandler* GameEventHandler::Instance() { return gInstance.get(); }
 
 void GameEventHandler::CreateInstance() {
   if (gInstance) {
-    engine::EngineLog::LogError("GameEventHandler.Instance already exist");
+    GameDebug::LogError("GameEventHandler.Instance already exist");
     return;
   }
   auto* object = engine::SceneObject::Create(OBJECT_NAME);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "logging/game_debug.h"
-#include "engine/log/engine_log.h"
 #include "engine/render/ui_font.h"
 #include "engine/ui/text/true_type_font.h"
 #include "lua/engine_bindings/engine_values_lua.h"
@@ -78,7 +77,7 @@ int BatchOperation(lua_State* L, BatchClasses& classes, Hud* hud, int op, int at
       if (hud) hud->ResetHud();
       return 0;
   }
-  engine::EngineLog::LogError("unprocess batch call:" + std::to_string(op));
+  GameDebug::LogError("unprocess batch call:" + std::to_string(op));
   return 0;
 }
 

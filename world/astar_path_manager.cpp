@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "engine/engine.h"
-#include "engine/log/engine_log.h"
+#include "logging/game_debug.h"
 
 namespace tessera {
 namespace {
@@ -41,7 +41,7 @@ AstarPathManager* AstarPathManager::Instance() { return Slot().get(); }
 AstarPathManager* AstarPathManager::CreateInstance() {
   auto& slot = Slot();
   if (slot) {
-    engine::EngineLog::LogError("AstarPathManager.Instance already exist");
+    GameDebug::LogError("AstarPathManager.Instance already exist");
     return slot.get();
   }
   AstarPath* path = FindInScene(engine::Engine::Current());

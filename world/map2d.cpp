@@ -6,9 +6,9 @@
 
 #include "assets/resource_manager.h"
 #include "engine/bundle/text_asset.h"
-#include "engine/log/engine_log.h"
 #include "engine/render/reset_state.h"
 #include "engine/scene/scene_object.h"
+#include "logging/game_debug.h"
 #include "pathfinding/graph_serializer.h"
 #include "world/astar_path.h"
 #include "world/box_collider.h"
@@ -36,13 +36,13 @@ struct Shared {
 Shared& State() { return engine::ResetState<Shared>("world_map2d"); }
 
 void LoadError(const std::string& path, const std::string& why) {
-  engine::EngineLog::LogError("加载" + path + "错误");
-  if (!why.empty()) engine::EngineLog::LogWarning(path + ": " + why);
+  GameDebug::LogError("加载" + path + "错误");
+  if (!why.empty()) GameDebug::LogWarning(path + ": " + why);
 }
 
 void NavigationError(const std::string& path, const std::string& why) {
-  engine::EngineLog::LogError("地图加载错误 " + path);
-  if (!why.empty()) engine::EngineLog::LogWarning(path + ": " + why);
+  GameDebug::LogError("地图加载错误 " + path);
+  if (!why.empty()) GameDebug::LogWarning(path + ": " + why);
 }
 
 // Tile index of a world coordinate, rounded down or up; clamped far outside.
@@ -296,7 +296,7 @@ void Map2D::OnDestroy() {
 void Map2D::PrintMapData() const {
   const pathfinding::GridGraph* grid = Grid();
   const int count = grid ? grid->NodeCount() : 0;
-  engine::EngineLog::Log("length " + std::to_string(count) + " " + std::to_string(xGrid) + " " + std::to_string(yGrid));
+  GameDebug::Log("length " + std::to_string(count) + " " + std::to_string(xGrid) + " " + std::to_string(yGrid));
   std::string text;
   for (int y = yGrid - 1; y >= 0; --y) {
     for (int x = 0; x < xGrid; ++x) {
@@ -305,7 +305,7 @@ void Map2D::PrintMapData() const {
     }
     text += '\n';
   }
-  engine::EngineLog::Log(text);
+  GameDebug::Log(text);
 }
 
 const Map2DTile* Map2D::tile(int i, int j) const {

@@ -5,9 +5,9 @@
 
 #include "assets/resource_manager.h"
 #include "engine/bundle/scene_template.h"
-#include "engine/log/engine_log.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
+#include "logging/game_debug.h"
 #include "presentation/model_event_handler.h"
 
 namespace tessera {
@@ -81,7 +81,7 @@ void Map2DEffect::OnLoaded(const std::shared_ptr<engine::Asset>& asset) {
   if (!layer || !holder || !asset) return;
   const auto source = std::dynamic_pointer_cast<engine::SceneTemplate>(asset);
   if (!source) {
-    engine::EngineLog::LogWarning(_effectData.name + ": an effect must be a scene template");
+    GameDebug::LogWarning(_effectData.name + ": an effect must be a scene template");
     return;
   }
   engine::SceneObject* instance = source->Instantiate(nullptr);

@@ -4,11 +4,11 @@
 
 #include "assets/resource_manager.h"
 #include "engine/bundle/scene_template.h"
-#include "engine/log/engine_log.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "engine/render/reset_state.h"
 #include "engine/render/shader.h"
+#include "logging/game_debug.h"
 #include "world/map_asset_paths.h"
 
 namespace tessera {
@@ -68,7 +68,7 @@ std::shared_ptr<Map2DTile> Map2DTile::Get() {
     pool.templateTried = true;
     pool.tileTemplate =
         std::dynamic_pointer_cast<engine::SceneTemplate>(ResourceManager::Load(map_paths::Map2DTileTemplate()));
-    if (!pool.tileTemplate) engine::EngineLog::LogError("加载" + map_paths::Map2DTileTemplate() + "错误");
+    if (!pool.tileTemplate) GameDebug::LogError("加载" + map_paths::Map2DTileTemplate() + "错误");
   }
   engine::SceneObject* go = pool.tileTemplate ? pool.tileTemplate->Instantiate(holder) : MakeQuad(holder);
   auto* renderer = go ? go->GetComponentInChildren<engine::Renderer>() : nullptr;

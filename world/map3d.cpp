@@ -6,8 +6,8 @@
 #include "assets/resource_manager.h"
 #include "engine/bundle/scene_template.h"
 #include "engine/bundle/text_asset.h"
-#include "engine/log/engine_log.h"
 #include "engine/render/reset_state.h"
+#include "logging/game_debug.h"
 #include "pathfinding/graph_serializer.h"
 #include "pathfinding/node_flags.h"
 #include "world/astar_path.h"
@@ -76,15 +76,15 @@ void Map3D::LoadConfig() {
   const auto text = LoadText(path);
   if (!text) {
     _mapConfig.reset();
-    engine::EngineLog::LogError("加载" + path + "错误");
+    GameDebug::LogError("加载" + path + "错误");
     return;
   }
   auto parsed = Map3DConfig::Parse(text->text());
   ResourceManager::UnloadAsset(text.get());
   if (!parsed) {
     _mapConfig.reset();
-    engine::EngineLog::LogError("加载" + path + "错误");
-    engine::EngineLog::LogWarning(path + ": " + parsed.ErrorMessage());
+    GameDebug::LogError("加载" + path + "错误");
+    GameDebug::LogWarning(path + ": " + parsed.ErrorMessage());
     return;
   }
   _mapConfig = std::move(parsed).Value();
@@ -98,7 +98,7 @@ void Map3D::LoadHeight() {
   auto parsed = Map3DHeightData::Parse(text->text());
   ResourceManager::UnloadAsset(text.get());
   if (!parsed) {
-    engine::EngineLog::LogWarning(path + ": " + parsed.ErrorMessage());
+    GameDebug::LogWarning(path + ": " + parsed.ErrorMessage());
     return;
   }
   _heightData = std::move(parsed).Value();
@@ -109,8 +109,8 @@ void Map3D::LoadNav() {
   const auto text = LoadText(path);
   AstarPath* astar = AstarPath::active();
   auto fail = [&](const std::string& why) {
-    engine::EngineLog::LogError("地图加载错误 " + path);
-    if (!why.empty()) engine::EngineLog::LogWarning(path + ": " + why);
+    GameDebug::LogError("地图加载错误 " + path);
+    if (!why.empty()) GameDebug::LogWarning(path + ": " + why);
   };
   if (!text) return fail("");
   if (!astar) return fail("no path service");

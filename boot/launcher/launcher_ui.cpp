@@ -3,7 +3,6 @@
 #include "logging/game_debug.h"
 #include "engine/bundle/resources.h"
 #include "engine/bundle/scene_template.h"
-#include "engine/log/engine_log.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_camera.h"
@@ -55,6 +54,6 @@ size_t LauncherUI::CharCount(std::string_view text) {
   return count;
 }
 
-void LauncherUI::Note(const std::string& line) { engine::EngineLog::Log(line); }
+void LauncherUI::Note(const std::string& line) { GameDebug::Log(line); }
 
 }  // namespace tessera

@@ -6,7 +6,7 @@
 #include <memory>
 #include <random>
 
-#include "engine/log/engine_log.h"
+#include "logging/game_debug.h"
 #include "platform/cloud/qiniu_auth.h"
 
 namespace tessera {
@@ -75,7 +75,7 @@ void QiniuUploadTask::Run() {
   }
   long status = Post(key, token);
   bool success = status >= 200 && status <= 299;
-  if (success) engine::EngineLog::Log("send: Hello, Qiniu Cloud!");
+  if (success) GameDebug::Log("send: Hello, Qiniu Cloud!");
   results_.Push(std::move(key), success);
   SetFinished();
 }

@@ -10,8 +10,8 @@
 #include <fstream>
 
 #include "engine/engine.h"
-#include "engine/log/engine_log.h"
 #include "engine/scene/scene_object.h"
+#include "logging/game_debug.h"
 #include "platform/platform_api.h"
 #include "platform/sp_sdk.h"
 #include "timing/script_clock.h"
@@ -62,7 +62,7 @@ UploadDataManager* UploadDataManager::Instance() { return Slot().get(); }
 
 UploadDataManager* UploadDataManager::CreateInstance() {
   if (UploadDataManager* live = Slot().get()) {
-    engine::EngineLog::LogError("UploadDataManager.Instance already exist");
+    GameDebug::LogError("UploadDataManager.Instance already exist");
     return live;
   }
   if (!engine::Engine::TryCurrent()) return nullptr;

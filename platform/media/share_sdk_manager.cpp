@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "engine/engine.h"
-#include "engine/log/engine_log.h"
+#include "logging/game_debug.h"
 #include "platform/media/sdk_calls.h"
 #include "platform/platform_api.h"
 #include "update/game_config.h"
@@ -36,7 +36,7 @@ void ShareSDKManager::InitShare(Callback callback) {
 
 void ShareSDKManager::CallShareFunc(NotifyType kind, std::string_view data) {
   State& state = TheState();
-  engine::EngineLog::Log(std::string("ShareSDKManager.CallShareFunc callback=") +
+  GameDebug::Log(std::string("ShareSDKManager.CallShareFunc callback=") +
                          (state.luaCallback ? "set" : "none") + " kind=" + std::to_string(int(kind)) +
                          " data=" + std::string(data));
   if (!state.luaCallback) return;

@@ -12,7 +12,6 @@
 #include "engine/audio/microphone.h"
 #include "engine/audio/wav_file.h"
 #include "engine/engine.h"
-#include "engine/log/engine_log.h"
 #include "engine/scene/scene_object.h"
 #include "platform/desktop_devices.h"
 #include "platform/voice/amr_dll.h"
@@ -75,7 +74,7 @@ std::shared_ptr<AudioRecord> AudioRecord::SharedInstance() { return Slot(); }
 void AudioRecord::CreateInsatnce() {
   auto& slot = Slot();
   if (slot) {
-    engine::EngineLog::LogError("AudioRecord.Instance already exist");
+    GameDebug::LogError("AudioRecord.Instance already exist");
     return;
   }
   slot = std::make_shared<AudioRecord>();

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/log/engine_log.h"
 #include "engine/ui/text/true_type_font.h"
+#include "logging/game_debug.h"
 
 #ifndef TESSERA_FONT_FOLDERS
 #define TESSERA_FONT_FOLDERS "/usr/share/fonts/truetype/wqy"
@@ -37,7 +37,7 @@ bool AddWindowFontFolders() {
   if (!found) {
     std::string searched;
     for (const std::string& folder : folders) searched += (searched.empty() ? "" : ":") + folder;
-    engine::EngineLog::LogWarning("window: the launch screen's font " + std::string(LAUNCHER_FONT) + " is in none of \"" +
+    GameDebug::LogWarning("window: the launch screen's font " + std::string(LAUNCHER_FONT) + " is in none of \"" +
                                   searched +
                                   "\" (TESSERA_FONT_FOLDERS); its Chinese text draws as blocks. "
                                   "scripts/install-deps installs it (fonts-wqy-microhei)");

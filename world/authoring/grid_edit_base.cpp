@@ -4,9 +4,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "engine/log/engine_log.h"
 #include "engine/scene/transform.h"
 #include "io/file_io.h"
+#include "logging/game_debug.h"
 #include "world/astar_path.h"
 
 namespace tessera {
@@ -52,7 +52,7 @@ void GridEditBase::Save(const std::string& what, std::span<const uint8_t> bytes)
     if (destinationPath.empty()) throw std::runtime_error("no destination file set for the " + what);
     ReplaceFileBytes(destinationPath, bytes);
   } catch (const std::exception& e) {
-    engine::EngineLog::LogException(e);
+    GameDebug::LogException(e);
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/log/engine_log.h"
+#include "logging/game_debug.h"
 
 namespace tessera {
 namespace {
@@ -61,7 +61,7 @@ void GridMapAreaTool::EndEditMode(bool save) {
   const std::string text = GridText();
   End();
   if (save) {
-    engine::EngineLog::Log(text);
+    GameDebug::Log(text);
     Save("area grid", std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   }
 }
