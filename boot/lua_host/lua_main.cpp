@@ -66,11 +66,13 @@ void LuaMain::SetScriptFolder(std::string folder) {
 
 void LuaMain::Awake() {
   EnsureResetHook();
-  instance = this;  // 1
+  instance = this;
+  // The services exist before the state opens, so the bindings and main.lua
+  // find them.
   try {
-    CreateServices();  // 2-13
-    OpenState();       // 14-16
-    RunMain();         // 17
+    CreateServices();
+    OpenState();
+    RunMain();
   } catch (const lua::LuaError& e) {
     startError_ = e.what();
     RethrowWithTraceback(e);
@@ -78,7 +80,7 @@ void LuaMain::Awake() {
     startError_ = e.what();
     throw;
   }
-  CodeHandler::Run();  // 18
+  CodeHandler::Run();
 }
 
 void LuaMain::CreateServices() {
@@ -116,11 +118,11 @@ void LuaMain::RecordCrashContext() {
 }
 
 void LuaMain::OpenState() {
-  luaState_ = std::make_unique<lua::LuaState>();  // 14
+  luaState_ = std::make_unique<lua::LuaState>();
   luaState_->SetErrorSink([](std::string_view msg, std::string_view trace) { GameDebug::LogLuaError(msg, trace); });
   luaState_->SetPrintSink([](std::string_view line) { GameDebug::Log(line); });
-  luaState_->OpenNativeModules(luaopen_pb);  // 15
-  RegisterFrameworkBindings(*luaState_);     // 16
+  luaState_->OpenNativeModules(luaopen_pb);
+  RegisterFrameworkBindings(*luaState_);
   if (!scriptFolder.empty()) {
     luaState_->SetScriptReader(std::make_shared<lua::FolderScriptReader>(scriptFolder));
   } else {
@@ -152,30 +154,33 @@ void LuaMain::Start() {
 
 void LuaMain::Update() {
   if (!initDone_) return;
-  if (auto* hotkeys = HotkeyHandler::Instance()) hotkeys->CallUpdate();  // 1
-  if (auto* network = NetworkManager::Instance()) network->CallUpdate();  // 2
-  GameDebug::CallUpdate();                                                  // 3
-  QiniuCloud::CallUpdate();       // 4
-  ResourceManager::CallUpdate();  // 5
+  // Input, network events, queued log lines and finished transfers are
+  // handed over before the script's update, which then sees them this frame.
+  if (auto* hotkeys = HotkeyHandler::Instance()) hotkeys->CallUpdate();
+  if (auto* network = NetworkManager::Instance()) network->CallUpdate();
+  GameDebug::CallUpdate();
+  QiniuCloud::CallUpdate();
+  ResourceManager::CallUpdate();
   // An empty function is skipped inside the call itself; no second check here.
   if (luaUpdate_) {
     try {
-      luaUpdate_->CallOrThrow(engine::Engine::Current().time().deltaTime());  // 6
+      luaUpdate_->CallOrThrow(engine::Engine::Current().time().deltaTime());
     } catch (const lua::LuaError& e) {
       RethrowWithTraceback(e);  // skips this frame's collection
     }
   }
-  luaState_->CollectReleasedRefs();  // 7
+  luaState_->CollectReleasedRefs();
 }
 
 void LuaMain::LateUpdate() {
   if (!initDone_) return;
-  if (Map2DCamera* camera = Map2DCamera::Instance()) camera->CallLateUpdate();  // 1
-  Hud::CallUpdateAll();  // 2
-  UpdateManager::CallLateUpdate();  // 3
+  // The camera settles first, so the labels above heads follow this frame's view.
+  if (Map2DCamera* camera = Map2DCamera::Instance()) camera->CallLateUpdate();
+  Hud::CallUpdateAll();
+  UpdateManager::CallLateUpdate();
   if (luaLateUpdate_) {
     try {
-      luaLateUpdate_->CallOrThrow(engine::Engine::Current().time().deltaTime());  // 4
+      luaLateUpdate_->CallOrThrow(engine::Engine::Current().time().deltaTime());
     } catch (const lua::LuaError& e) {
       RethrowWithTraceback(e);
     }
