@@ -46,14 +46,14 @@ void AssetManager::OnDestroy() {
 }
 
 std::shared_ptr<AssetBundleInfo> AssetManager::Record(const std::string& bundleName) {
-  auto& slot = abInfoDic_[bundleName];
+  auto& slot = _abInfoDic[bundleName];
   if (!slot) slot = std::make_shared<AssetBundleInfo>(bundleName);
   return slot;
 }
 
 AssetBundleInfo* AssetManager::FindRecord(std::string_view bundleName) const {
-  auto it = abInfoDic_.find(std::string(bundleName));
-  return it == abInfoDic_.end() ? nullptr : it->second.get();
+  auto it = _abInfoDic.find(std::string(bundleName));
+  return it == _abInfoDic.end() ? nullptr : it->second.get();
 }
 
 void AssetManager::ForEachDependency(std::string_view bundleName, const std::function<void(const std::string&)>& fn) const {
@@ -63,7 +63,7 @@ void AssetManager::ForEachDependency(std::string_view bundleName, const std::fun
 }
 
 void AssetManager::FetchIfDeferred(std::string_view bundleName) {
-  if (link_ && link_->ValidateMiniRes(bundleName)) link_->DownloadMiniResNow(bundleName);
+  if (_link && _link->ValidateMiniRes(bundleName)) _link->DownloadMiniResNow(bundleName);
 }
 
 // ---- common assets ----
@@ -75,9 +75,9 @@ void AssetManager::LoadCommonAsset(std::function<void()> onFinish) {
 engine::Routine AssetManager::CommonAssetRoutine(std::function<void()> onFinish) {
   // Records made by loads that ran before are kept: dropping them would
   // leave their bundles open with nobody to close them.
-  commonLoaded_ = true;
+  _commonLoaded = true;
   if (const ResConfig* config = Config()) {
-    abInfoDic_.reserve(config->Manifest.size());
+    _abInfoDic.reserve(config->Manifest.size());
     std::vector<std::string> preload;
     for (const ResInfo& info : config->Manifest) {
       if (info.preload) preload.push_back(info.bundleName.str());
@@ -93,14 +93,14 @@ engine::Routine AssetManager::CommonAssetRoutine(std::function<void()> onFinish)
       if (!record->assetBundle) continue;
       if (name == ALL_SHADER_BUNDLE) {
         auto shaders = record->assetBundle->LoadAllAssets(engine::ObjectType::Of<engine::Shader>());
-        shaderInfoDic_.clear();
+        _shaderInfoDic.clear();
         for (const auto& s : shaders) {
-          if (s) shaderInfoDic_[s->name()] = std::static_pointer_cast<engine::Shader>(s);
+          if (s) _shaderInfoDic[s->name()] = std::static_pointer_cast<engine::Shader>(s);
         }
       }
     }
   }
-  if (link_) link_->OnCommonAssetsLoaded();
+  if (_link) _link->OnCommonAssetsLoaded();
   co_await engine::NextFrame{};
   if (onFinish) SafeCall(onFinish);
 }
@@ -163,7 +163,7 @@ std::shared_ptr<AssetHandler> AssetManager::LoadAssetAsync(std::string_view path
                                                            OnLoadError onError, std::optional<engine::ObjectType> type,
                                                            int priority) {
   engine::ObjectType kind = type ? *type : AssetType::GetAssetType(assetName);
-  const bool deferred = link_ && link_->ValidateMiniRes(bundleName);
+  const bool deferred = _link && _link->ValidateMiniRes(bundleName);
   std::shared_ptr<AssetHandler> handler;
   if (auto it = _loadRequestDic.find(bundleName); it != _loadRequestDic.end()) {
     handler = it->second->AddHandler(std::string(path), std::move(assetName), kind, std::move(onFinish), std::move(onError));
@@ -172,7 +172,7 @@ std::shared_ptr<AssetHandler> AssetManager::LoadAssetAsync(std::string_view path
     handler = request->AddHandler(std::string(path), std::move(assetName), kind, std::move(onFinish), std::move(onError));
     _loadRequestDic.emplace(bundleName, request);
     if (deferred) {
-      link_->QueueMiniResDownload(bundleName);
+      _link->QueueMiniResDownload(bundleName);
     } else {
       _loadingQueue.Push(bundleName, priority);
     }
@@ -190,11 +190,11 @@ void AssetManager::EnqueueBundle(const std::string& bundleName, int priority) {
 void AssetManager::ProcessLoadQueue() { StartDispatcher(); }
 
 void AssetManager::StartDispatcher() {
-  if (!processingActive_ && !_loadingQueue.empty()) StartRoutine(Dispatcher());
+  if (!_processingActive && !_loadingQueue.empty()) StartRoutine(Dispatcher());
 }
 
 engine::Routine AssetManager::Dispatcher() {
-  processingActive_ = true;
+  _processingActive = true;
   while (!_loadingQueue.empty()) {
     co_await engine::NextFrame{};
     if (_processingRequests.size() >= size_t(_maxProcessCount)) continue;
@@ -208,7 +208,7 @@ engine::Routine AssetManager::Dispatcher() {
       StartRoutine(BundleLoadRoutine(std::move(request)));
     }
   }
-  processingActive_ = false;
+  _processingActive = false;
 }
 
 // Opens a bundle asynchronously, sharing one open among everyone who needs
@@ -309,7 +309,7 @@ engine::Routine AssetManager::BundleLoadRoutine(std::shared_ptr<AssetLoadRequest
 // ---- references and closing ----
 
 void AssetManager::AddAssetBundleRef(std::string_view assetPath) {
-  if (!commonLoaded_) return;
+  if (!_commonLoaded) return;
   const AssetNameInfo& name = AssetNameInfo::ParseAssetPath(assetPath);
   if (!name.bundleName) return;
   AssetBundleInfo* record = FindRecord(*name.bundleName);
@@ -328,7 +328,7 @@ void AssetManager::AddAssetBundleRef(std::string_view assetPath) {
 }
 
 void AssetManager::DelAssetBundleRef(std::string_view assetPath) {
-  if (!commonLoaded_) return;
+  if (!_commonLoaded) return;
   const AssetNameInfo& name = AssetNameInfo::ParseAssetPath(assetPath);
   if (!name.bundleName) return;
   AssetBundleInfo* record = FindRecord(*name.bundleName);
@@ -347,29 +347,29 @@ void AssetManager::DelAssetBundleRef(std::string_view assetPath) {
 }
 
 void AssetManager::UnloadAssetBundle(std::string_view assetPath, bool unloadAll) {
-  if (!commonLoaded_) return;
+  if (!_commonLoaded) return;
   const AssetNameInfo& name = AssetNameInfo::ParseAssetPath(assetPath);
   if (!name.bundleName || NeverClosed(*name.bundleName) || !FindRecord(*name.bundleName)) return;
   auto close = [&](const std::string& bundle) {
     if (NeverClosed(bundle)) return;
-    auto it = abInfoDic_.find(bundle);
-    if (it != abInfoDic_.end() && it->second->Unload(unloadAll)) abInfoDic_.erase(it);
+    auto it = _abInfoDic.find(bundle);
+    if (it != _abInfoDic.end() && it->second->Unload(unloadAll)) _abInfoDic.erase(it);
   };
   ForEachDependency(*name.bundleName, close);
   close(*name.bundleName);
 }
 
 void AssetManager::UnloadUnusedAssetBundle() {
-  if (!commonLoaded_) return;
-  std::erase_if(abInfoDic_, [](const auto& entry) { return !NeverClosed(entry.first) && entry.second->Unload(false); });
+  if (!_commonLoaded) return;
+  std::erase_if(_abInfoDic, [](const auto& entry) { return !NeverClosed(entry.first) && entry.second->Unload(false); });
 }
 
 void AssetManager::UnloadAllAtlas() {
-  for (auto& [name, record] : abInfoDic_) record->UnloadAtlas();
+  for (auto& [name, record] : _abInfoDic) record->UnloadAtlas();
 }
 
 std::shared_ptr<engine::Shader> AssetManager::FindShader(std::string_view shaderName) const {
-  if (auto it = shaderInfoDic_.find(shaderName); it != shaderInfoDic_.end()) return it->second;
+  if (auto it = _shaderInfoDic.find(shaderName); it != _shaderInfoDic.end()) return it->second;
   return engine::Shader::Find(shaderName);
 }
 

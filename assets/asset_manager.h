@@ -47,15 +47,15 @@ class AssetManager : public engine::Component {
   static void CreateInstance();
 
   // The update engine's side (not owned; clear it before it goes away).
-  void SetUpdateLink(AssetUpdateLink* link) { link_ = link; }
-  AssetUpdateLink* updateLink() const { return link_; }
+  void SetUpdateLink(AssetUpdateLink* link) { _link = link; }
+  AssetUpdateLink* updateLink() const { return _link; }
   ResLoadMode loadMode() const { return ResLoadMode::AssetBundle; }
 
   // Opens the "preload" bundles one at a time, fills the shader table from
   // "common/allshader", tells the update engine, waits a frame, then calls
   // onFinish. Reference and unload operations do nothing before it ran.
   void LoadCommonAsset(std::function<void()> onFinish);
-  bool commonAssetsLoaded() const { return commonLoaded_; }
+  bool commonAssetsLoaded() const { return _commonLoaded; }
 
   // Synchronous load; the type comes from the path's ending when not given.
   // Null for an unknown bundle, a failed open or a missing asset (logged).
@@ -95,19 +95,19 @@ class AssetManager : public engine::Component {
 
   // State, for the update engine and tests.
   AssetBundleInfo* FindRecord(std::string_view bundleName) const;
-  size_t recordCount() const { return abInfoDic_.size(); }
+  size_t recordCount() const { return _abInfoDic.size(); }
   size_t queuedCount() const { return _loadingQueue.size(); }
   size_t processingCount() const { return _processingRequests.size(); }
   size_t pendingRequestCount() const { return _loadRequestDic.size(); }
-  bool processingActive() const { return processingActive_; }
+  bool processingActive() const { return _processingActive; }
   int maxProcessCount() const { return _maxProcessCount; }
-  const std::map<std::string, std::shared_ptr<engine::Shader>, std::less<>>& shaderInfoDic() const { return shaderInfoDic_; }
+  const std::map<std::string, std::shared_ptr<engine::Shader>, std::less<>>& shaderInfoDic() const { return _shaderInfoDic; }
 
   void OnDestroy() override;
 
  private:
-  const ResConfig* Config() const { return link_ ? link_->curResConfig() : nullptr; }
-  const internalResConfig* Offsets() const { return link_ ? link_->curInternalResConfig() : nullptr; }
+  const ResConfig* Config() const { return _link ? _link->curResConfig() : nullptr; }
+  const internalResConfig* Offsets() const { return _link ? _link->curInternalResConfig() : nullptr; }
   std::shared_ptr<AssetBundleInfo> Record(const std::string& bundleName);
   void FetchIfDeferred(std::string_view bundleName);
   bool OpenSync(AssetBundleInfo& record, const ResInfo& info);
@@ -120,14 +120,14 @@ class AssetManager : public engine::Component {
   engine::Routine Dispatcher();
   engine::Routine BundleLoadRoutine(std::shared_ptr<AssetLoadRequest> request);
 
-  AssetUpdateLink* link_ = nullptr;
-  bool commonLoaded_ = false;
-  std::map<std::string, std::shared_ptr<engine::Shader>, std::less<>> shaderInfoDic_;
-  std::unordered_map<std::string, std::shared_ptr<AssetBundleInfo>> abInfoDic_;
+  AssetUpdateLink* _link = nullptr;
+  bool _commonLoaded = false;
+  std::map<std::string, std::shared_ptr<engine::Shader>, std::less<>> _shaderInfoDic;
+  std::unordered_map<std::string, std::shared_ptr<AssetBundleInfo>> _abInfoDic;
   StablePriorityQueue<std::string> _loadingQueue;
   std::unordered_map<std::string, std::shared_ptr<AssetLoadRequest>> _loadRequestDic;
   int _maxProcessCount = 8;
-  bool processingActive_ = false;
+  bool _processingActive = false;
   std::set<std::shared_ptr<AssetLoadRequest>> _processingRequests;
   std::unordered_map<std::string, std::shared_ptr<engine::AssetBundleCreateRequest>> _createBundleRequestDic;
 };

@@ -19,8 +19,8 @@ FileThreadTask::FileThreadTask(std::string path, std::vector<uint8_t> bytes, boo
     : filePath(std::move(path)),
       fileBytes(std::move(bytes)),
       isCompress(compress),
-      finish_(std::move(finish)),
-      error_(std::move(error)) {}
+      _finish(std::move(finish)),
+      _error(std::move(error)) {}
 
 void FileThreadTask::Run() {
   try {
@@ -37,14 +37,14 @@ void FileThreadTask::Run() {
 
 void FileThreadTask::Finish() {
   if (!_exception) {
-    if (finish_) finish_();
+    if (_finish) _finish();
     return;
   }
   try {
     std::rethrow_exception(_exception);
   } catch (const std::exception& e) {
-    if (error_) {
-      error_(e);
+    if (_error) {
+      _error(e);
     } else {
       GameDebug::LogException(e);
     }

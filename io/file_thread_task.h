@@ -36,8 +36,8 @@ class FileThreadTask : public ThreadTask {
   std::string filePath;
   std::vector<uint8_t> fileBytes;
   bool isCompress = false;
-  FinishCallback finish_;
-  ErrorCallback error_;
+  FinishCallback _finish;
+  ErrorCallback _error;
   std::exception_ptr _exception;
 };
 

@@ -13,7 +13,7 @@ ThreadTask::~ThreadTask() { Wait(); }
 
 void ThreadTask::Start() {
   _state.store(ThreadState::Starting, std::memory_order_release);
-  thread_ = std::thread([this] {
+  _thread = std::thread([this] {
     try {
       Run();
     } catch (const std::exception& e) {
@@ -48,7 +48,7 @@ void ThreadTask::Finish() {
 }
 
 void ThreadTask::Wait() {
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  if (_thread.joinable() && _thread.get_id() != std::this_thread::get_id()) _thread.join();
 }
 
 }  // namespace tessera

@@ -54,7 +54,7 @@ class ThreadTask {
   std::atomic<ThreadState> _state{ThreadState::None};
   TargetAction _targetAction;
   FinishedAction _finishedAction;
-  std::thread thread_;
+  std::thread _thread;
 };
 
 }  // namespace tessera

@@ -52,17 +52,17 @@ void ZipManager::OnDestroy() {
 }
 
 void ZipManager::StarWork() {
-  if (routine_ != 0) return;
-  routine_ = StartRoutine(Poll());
+  if (_routine != 0) return;
+  _routine = StartRoutine(Poll());
 }
 
 void ZipManager::StopWork() {
-  if (routine_ == 0) return;
+  if (_routine == 0) return;
   if (HasTask()) {
     GameDebug::Log("当前还存在解压中的任务，无法停止");
     return;
   }
-  StopRoutine(std::exchange(routine_, 0));
+  StopRoutine(std::exchange(_routine, 0));
 }
 
 engine::Routine ZipManager::Poll() {
@@ -74,15 +74,15 @@ engine::Routine ZipManager::Poll() {
 
 float ZipManager::CheckOutZipProxyList() {
   std::string report;
-  progress_ = proxies_.CheckOut(logMessage ? &report : nullptr);
+  _progress = _proxies.CheckOut(logMessage ? &report : nullptr);
   if (!report.empty()) GameDebug::Log(report);
-  return progress_;
+  return _progress;
 }
 
 std::shared_ptr<ZipProxy> ZipManager::Extract(std::string zipFile, std::string outFolder,
                                               ZipProxy::FinishCallback finishCallback,
                                               ZipProxy::ErrorCallback errorCallback, ExtractOptions options) {
-  return ZipProxy::Extract(proxies_, engine::Engine::Current().workers(), std::move(zipFile), std::move(outFolder),
+  return ZipProxy::Extract(_proxies, engine::Engine::Current().workers(), std::move(zipFile), std::move(outFolder),
                            std::nullopt, std::move(finishCallback), std::move(errorCallback), options);
 }
 
@@ -90,7 +90,7 @@ std::shared_ptr<ZipProxy> ZipManager::Extract(std::string zipFile, std::string o
                                               std::vector<uint8_t> inputStream,
                                               ZipProxy::FinishCallback finishCallback,
                                               ZipProxy::ErrorCallback errorCallback, ExtractOptions options) {
-  return ZipProxy::Extract(proxies_, engine::Engine::Current().workers(), std::move(zipFile), std::move(outFolder),
+  return ZipProxy::Extract(_proxies, engine::Engine::Current().workers(), std::move(zipFile), std::move(outFolder),
                            std::move(inputStream), std::move(finishCallback), std::move(errorCallback), options);
 }
 

@@ -33,9 +33,9 @@ class ZipManager : public engine::Component {
   // Refused while extractions are pending: logs
   // "当前还存在解压中的任务，无法停止" and keeps polling.
   void StopWork();
-  bool IsWorking() const { return routine_ != 0; }
-  bool HasTask() const { return !proxies_.Empty(); }
-  float Progress() const { return progress_; }
+  bool IsWorking() const { return _routine != 0; }
+  bool HasTask() const { return !_proxies.Empty(); }
+  float Progress() const { return _progress; }
 
   // Extracts the archive file `zipFile`, or the archive bytes `inputStream`
   // (then `zipFile` only labels it), under `outFolder`; see ExtractArchive
@@ -70,9 +70,9 @@ class ZipManager : public engine::Component {
  private:
   engine::Routine Poll();
 
-  ZipProxyList proxies_;
-  float progress_ = 0;
-  RoutineId routine_ = 0;
+  ZipProxyList _proxies;
+  float _progress = 0;
+  RoutineId _routine = 0;
   static inline engine::Ref<ZipManager> _instance;
 };
 

@@ -40,50 +40,50 @@ class TcpSpinLock {
 template <class T>
 class TcpSafeQueue {
  public:
-  explicit TcpSafeQueue(std::size_t initialCapacity) : items_(initialCapacity > 0 ? initialCapacity : 1) {}
+  explicit TcpSafeQueue(std::size_t initialCapacity) : _items(initialCapacity > 0 ? initialCapacity : 1) {}
   TcpSafeQueue(const TcpSafeQueue&) = delete;
   TcpSafeQueue& operator=(const TcpSafeQueue&) = delete;
 
   void Enqueue(T item) { EnqueueMoved(std::move(item)); }
   void EnqueueMoved(T&& item) {
-    std::lock_guard lock(mutex_);
-    std::size_t count = count_.load(std::memory_order_relaxed);
-    if (count == items_.size()) Grow(count);
-    std::size_t tail = head_ + count;
-    if (tail >= items_.size()) tail -= items_.size();
-    items_[tail] = std::move(item);
-    count_.store(count + 1, std::memory_order_release);
+    std::lock_guard lock(_mutex);
+    std::size_t count = _count.load(std::memory_order_relaxed);
+    if (count == _items.size()) Grow(count);
+    std::size_t tail = _head + count;
+    if (tail >= _items.size()) tail -= _items.size();
+    _items[tail] = std::move(item);
+    _count.store(count + 1, std::memory_order_release);
   }
 
   // The oldest item, or nullopt when the queue is empty.
   std::optional<T> Dequeue() {
-    std::lock_guard lock(mutex_);
-    std::size_t count = count_.load(std::memory_order_relaxed);
+    std::lock_guard lock(_mutex);
+    std::size_t count = _count.load(std::memory_order_relaxed);
     if (count == 0) return std::nullopt;
-    std::optional<T> item(std::move(items_[head_]));  // leaves the slot empty (vector, unique_ptr)
-    if (++head_ == items_.size()) head_ = 0;
-    count_.store(count - 1, std::memory_order_release);
+    std::optional<T> item(std::move(_items[_head]));  // leaves the slot empty (vector, unique_ptr)
+    if (++_head == _items.size()) _head = 0;
+    _count.store(count - 1, std::memory_order_release);
     return item;
   }
 
-  std::size_t Count() const { return count_.load(std::memory_order_acquire); }
+  std::size_t Count() const { return _count.load(std::memory_order_acquire); }
   std::size_t Capacity() const {
-    std::lock_guard lock(mutex_);
-    return items_.size();
+    std::lock_guard lock(_mutex);
+    return _items.size();
   }
 
  private:
   void Grow(std::size_t count) {
-    std::vector<T> larger(items_.size() * 2);
-    for (std::size_t i = 0; i < count; ++i) larger[i] = std::move(items_[(head_ + i) % items_.size()]);
-    items_ = std::move(larger);
-    head_ = 0;
+    std::vector<T> larger(_items.size() * 2);
+    for (std::size_t i = 0; i < count; ++i) larger[i] = std::move(_items[(_head + i) % _items.size()]);
+    _items = std::move(larger);
+    _head = 0;
   }
 
-  mutable TcpSpinLock mutex_;
-  std::vector<T> items_;
-  std::size_t head_ = 0;
-  std::atomic<std::size_t> count_{0};
+  mutable TcpSpinLock _mutex;
+  std::vector<T> _items;
+  std::size_t _head = 0;
+  std::atomic<std::size_t> _count{0};
 };
 
 }  // namespace tessera

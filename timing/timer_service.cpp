@@ -38,7 +38,7 @@ void Purge(std::vector<std::shared_ptr<T>>& tasks, std::vector<std::shared_ptr<T
 
 }  // namespace
 
-TimerService::TimerService(CdTask::Registrar registrar) : registrar_(registrar) {
+TimerService::TimerService(CdTask::Registrar registrar) : _registrar(registrar) {
   _timerTasks.reserve(INITIAL_CAPACITY);
   _cdTasks.reserve(INITIAL_CAPACITY);
 }
@@ -64,7 +64,7 @@ std::shared_ptr<CdTask> TimerService::SetupCoolDown(std::string_view taskName, f
     return nullptr;
   }
   auto task = GetCdTask(taskName);
-  if (!task) task = std::make_shared<CdTask>(std::string(taskName), registrar_);
+  if (!task) task = std::make_shared<CdTask>(std::string(taskName), _registrar);
   task->Reset(totalTime, std::move(onUpdate), std::move(onFinished), updateFrequence, timeScale);
   AddCdIfAbsent(task);
   return task;

@@ -77,7 +77,7 @@ class TimerService : public engine::Component {
   void RunTimers(float scaledDt, float realDt);
   void RunCountdowns(float scaledDt, float realDt);
 
-  CdTask::Registrar registrar_;
+  CdTask::Registrar _registrar;
   std::vector<std::shared_ptr<TimerTask>> _timerTasks;
   std::vector<std::shared_ptr<CdTask>> _cdTasks;
   std::vector<std::shared_ptr<TimerTask>> _timerToRemove;

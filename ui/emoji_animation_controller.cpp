@@ -19,8 +19,8 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 }  // namespace
 
 engine::UILabel* EmojiAnimationController::Label() {
-  if (!label_) label_ = sceneObject()->GetComponent<engine::UILabel>();
-  return label_.get();
+  if (!_label) _label = sceneObject()->GetComponent<engine::UILabel>();
+  return _label.get();
 }
 
 bool EmojiAnimationController::SetEmojiText(const std::string& content) {

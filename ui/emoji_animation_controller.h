@@ -32,7 +32,7 @@ class EmojiAnimationController : public engine::Component {
  private:
   engine::UILabel* Label();
 
-  engine::Ref<engine::UILabel> label_;
+  engine::Ref<engine::UILabel> _label;
   std::map<std::string, int> _dynamicEmojiDic;
   std::string _strBuilder;
   float _timer = 0;

@@ -42,12 +42,12 @@ ScreenResizeManager& ScreenResizeManager::Instance() {
 ScreenResizeManager::Device& ScreenResizeManager::device() { return S().device; }
 
 ScreenResizeManager::ScreenResizeManager() {
-  insets_[PhoneState::IPhoneX] = EdgeInset{110, 0, 0, 0, 2436, 1125};
-  phoneState_ = device().safeAreaX > 0 ? PhoneState::IPhoneX : PhoneState::Default;
+  _insets[PhoneState::IPhoneX] = EdgeInset{110, 0, 0, 0, 2436, 1125};
+  _phoneState = device().safeAreaX > 0 ? PhoneState::IPhoneX : PhoneState::Default;
   _curOrientation = ReadOrientation();
 
-  auto it = insets_.find(phoneState_);
-  if (it == insets_.end()) return;
+  auto it = _insets.find(_phoneState);
+  if (it == _insets.end()) return;
   const EdgeInset& e = it->second;
   const float k = InterfaceScale();
   const float sw = float(engine::Screen::width()), sh = float(engine::Screen::height());

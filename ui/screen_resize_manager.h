@@ -74,7 +74,7 @@ class ScreenResizeManager {
   static int GetPhoneState();
   static void SetPhoneState(int state);
 
-  PhoneState phoneState() const { return phoneState_; }
+  PhoneState phoneState() const { return _phoneState; }
   int curOrientation() const { return _curOrientation; }
   // The orientation watch's step (the timer runs it).
   void UpdateOrientation();
@@ -86,8 +86,8 @@ class ScreenResizeManager {
   ScreenResizeManager();
   static int ReadOrientation();
 
-  PhoneState phoneState_ = PhoneState::Default;
-  std::map<PhoneState, EdgeInset> insets_;
+  PhoneState _phoneState = PhoneState::Default;
+  std::map<PhoneState, EdgeInset> _insets;
   std::optional<Rect> _leftRect, _rightRect;
   int _curOrientation = 0;
 };

@@ -13,12 +13,12 @@ using engine::Vector2;
 using engine::Vector3;
 
 void TouchJoystick::Awake() {
-  root_ = sceneObject()->GetComponent<engine::UIWidget>();
+  _root = sceneObject()->GetComponent<engine::UIWidget>();
   for (auto* s : {bg.get(), thumb.get()}) {
     if (s) s->transform().set_localPosition({});
   }
   ApplySize();
-  if (auto* root = root_.get()) root->set_alpha(minAlpha);
+  if (auto* root = _root.get()) root->set_alpha(minAlpha);
 }
 
 void TouchJoystick::set_Radius(int radius) {
@@ -68,26 +68,26 @@ Vector3 TouchJoystick::Forward() const {
 void TouchJoystick::OnPress(bool pressed) {
   isPressed_ = pressed;
   isHolding_ = false;
-  if (isDisable_) return;
+  if (_isDisable) return;
   const Vector2 at = TouchLocal();
   if (auto* t = thumb.get()) t->transform().set_localPosition({at.x, at.y, 0});
   _checkJoystickAxis = at;
 }
 
 void TouchJoystick::OnDragStart() {
-  if (isDisable_) {
+  if (_isDisable) {
     isHolding_ = false;
     return;
   }
-  fadeLeft_ = 0;
-  if (auto* root = root_.get()) root->set_alpha(1);
+  _fadeLeft = 0;
+  if (auto* root = _root.get()) root->set_alpha(1);
   UpdateAxis();
   isHolding_ = true;
   if (OnMoveStart) OnMoveStart();
 }
 
 void TouchJoystick::OnDrag(Vector2) {
-  if (isDisable_) {
+  if (_isDisable) {
     isHolding_ = false;
     return;
   }
@@ -95,22 +95,22 @@ void TouchJoystick::OnDrag(Vector2) {
 }
 
 void TouchJoystick::OnDragEnd() {
-  if (isDisable_) {
+  if (_isDisable) {
     isHolding_ = false;
     return;
   }
   UpdateAxis();
-  if (minAlpha != 1) fadeLeft_ = FADE_SECONDS;
+  if (minAlpha != 1) _fadeLeft = FADE_SECONDS;
   isHolding_ = false;
   if (OnMoveEnd) OnMoveEnd();
 }
 
 void TouchJoystick::Update() {
-  if (fadeLeft_ > 0) {
-    fadeLeft_ = std::max(0.0f, fadeLeft_ - engine::Engine::Current().time().unscaledDeltaTime());
-    if (auto* root = root_.get()) root->set_alpha(minAlpha + (1 - minAlpha) * (fadeLeft_ / FADE_SECONDS));
+  if (_fadeLeft > 0) {
+    _fadeLeft = std::max(0.0f, _fadeLeft - engine::Engine::Current().time().unscaledDeltaTime());
+    if (auto* root = _root.get()) root->set_alpha(minAlpha + (1 - minAlpha) * (_fadeLeft / FADE_SECONDS));
   }
-  if (!isDisable_ && isHolding_ && isPressed_ && OnHolding) OnHolding();
+  if (!_isDisable && isHolding_ && isPressed_ && OnHolding) OnHolding();
 }
 
 void TouchJoystick::OnApplicationPause(bool) { isHolding_ = false; }

@@ -36,10 +36,10 @@ class TouchJoystick : public engine::Component, public engine::IUIEventReceiver 
   void set_Radius(int radius);
   float MinAlpha() const { return minAlpha; }
   bool IsLimitRange() const { return isLimitRange; }
-  bool IsDisable() const { return isDisable_; }
+  bool IsDisable() const { return _isDisable; }
   bool IsHolding() const { return isHolding_; }
   bool IsPressed() const { return isPressed_; }
-  void SetActive(bool active) { isDisable_ = !active; }
+  void SetActive(bool active) { _isDisable = !active; }
 
   // The interface pointer, in screen pixels (the UI camera's current
   // touch when left empty); tests may set it.
@@ -58,11 +58,11 @@ class TouchJoystick : public engine::Component, public engine::IUIEventReceiver 
   void UpdateAxis();
   void ApplySize();
 
-  engine::Ref<engine::UIWidget> root_;
+  engine::Ref<engine::UIWidget> _root;
   int _radius = 100;
   engine::Vector2 _joystickAxis, _lastJoystickAxis, _checkJoystickAxis;
-  bool isDisable_ = false, isHolding_ = false, isPressed_ = false;
-  float fadeLeft_ = 0;  // seconds of fade still to run
+  bool _isDisable = false, isHolding_ = false, isPressed_ = false;
+  float _fadeLeft = 0;  // seconds of fade still to run
 };
 
 }  // namespace tessera

@@ -81,34 +81,34 @@ void UILabelHUD::set_markChange(bool mark) {
 
 void UILabelHUD::CustomLateUpdate() {
   UpdateManager::Remove(*this);
-  if (_markChange && initDone_) GenerateMesh();
+  if (_markChange && _initDone) GenerateMesh();
 }
 
 void UILabelHUD::Awake() {
   auto* object = sceneObject();
-  renderer_ = object->GetComponent<engine::MeshRenderer>();
-  if (!renderer_) renderer_ = object->AddComponent<engine::MeshRenderer>();
+  _renderer = object->GetComponent<engine::MeshRenderer>();
+  if (!_renderer) _renderer = object->AddComponent<engine::MeshRenderer>();
   auto* filter = object->GetComponent<engine::MeshFilter>();
   if (!filter) filter = object->AddComponent<engine::MeshFilter>();
-  mesh_ = std::make_shared<engine::Mesh>();
-  filter->set_mesh(mesh_);
-  rebuildListener_ = engine::TrueTypeFont::AddRebuildListener([self = engine::Ref<UILabelHUD>(this)](auto&) {
+  _mesh = std::make_shared<engine::Mesh>();
+  filter->set_mesh(_mesh);
+  _rebuildListener = engine::TrueTypeFont::AddRebuildListener([self = engine::Ref<UILabelHUD>(this)](auto&) {
     if (UILabelHUD* label = self.get(); label && label->isActiveAndEnabled()) label->set_markChange(true);
   });
-  initDone_ = true;
+  _initDone = true;
 }
 
 void UILabelHUD::OnEnable() { set_markChange(true); }
 
 void UILabelHUD::OnDisable() {
-  if (auto* renderer = renderer_.get()) renderer->set_enabled(false);
+  if (auto* renderer = _renderer.get()) renderer->set_enabled(false);
   _markChange = false;
   UpdateManager::Remove(*this);
 }
 
 void UILabelHUD::OnDestroy() {
-  if (rebuildListener_) engine::TrueTypeFont::RemoveRebuildListener(rebuildListener_);
-  rebuildListener_ = 0;
+  if (_rebuildListener) engine::TrueTypeFont::RemoveRebuildListener(_rebuildListener);
+  _rebuildListener = 0;
   UpdateManager::Remove(*this);
 }
 
@@ -122,21 +122,21 @@ void UILabelHUD::GenerateMesh() {
   // Without a usable font the label stays marked (and out of the registry).
   if (!mFont || !mFont->material()) return;
   _markChange = false;
-  ++rebuilds_;
-  if (auto* renderer = renderer_.get()) {
+  ++_rebuilds;
+  if (auto* renderer = _renderer.get()) {
     // The shared material changes only with the font or the render queue.
     const int queue = RenderQueue();
-    if (mFont.get() != materialFont_ || queue != materialQueue_ || !material_ ||
-        renderer->sharedMaterial() != material_) {
-      material_ = SharedMaterial(*mFont, queue);
-      materialFont_ = mFont.get();
-      materialQueue_ = queue;
-      renderer->set_sharedMaterial(material_);
+    if (mFont.get() != _materialFont || queue != _materialQueue || !_material ||
+        renderer->sharedMaterial() != _material) {
+      _material = SharedMaterial(*mFont, queue);
+      _materialFont = mFont.get();
+      _materialQueue = queue;
+      renderer->set_sharedMaterial(_material);
     }
     renderer->set_enabled(true);
   }
   const engine::Vector2 offset = Fill(*mFont);
-  auto& g = output_.glyphs;
+  auto& g = _output.glyphs;
   // Two triangles per glyph quad; the same count keeps the same indices.
   const size_t count = g.size();
   const size_t indexCount = count / 4 * 6;
@@ -157,34 +157,34 @@ void UILabelHUD::GenerateMesh() {
       y1 = std::max(y1, y);
     }
   }
-  mesh_->set_vertices(g.verts);
-  mesh_->set_uv(g.uvs);
-  mesh_->set_colors(g.cols);
-  if (mesh_->GetTriangles(0).size() != indexCount) {
+  _mesh->set_vertices(g.verts);
+  _mesh->set_uv(g.uvs);
+  _mesh->set_colors(g.cols);
+  if (_mesh->GetTriangles(0).size() != indexCount) {
     const auto& quads = engine::UIGeometry::QuadIndices(count);
-    indices_.assign(quads.begin(), quads.begin() + static_cast<std::ptrdiff_t>(indexCount));
-    mesh_->set_triangles(indices_);
+    _indices.assign(quads.begin(), quads.begin() + static_cast<std::ptrdiff_t>(indexCount));
+    _mesh->set_triangles(_indices);
   }
   if (count == 0) {
-    mesh_->set_bounds({});
+    _mesh->set_bounds({});
     return;
   }
   const engine::Vector3 lo{x0, y0, 0}, hi{x1, y1, 0};
-  mesh_->set_bounds(engine::Bounds::FromMinMax(lo, hi));
+  _mesh->set_bounds(engine::Bounds::FromMinMax(lo, hi));
 }
 
 engine::Vector2 UILabelHUD::Fill(const engine::UIFont& font) {
   const std::shared_ptr<engine::UIFont> last = engine::UIFontLinks::Resolve(mFont);
-  face_.Reset(last);
+  _face.Reset(last);
   // What the font's shader asks for, read again only when its material changes.
-  if (font.material() != shaderFlagsFor_) {
-    shaderFlagsFor_ = font.material();
-    packedShader_ = ShaderNameHas(font, "Packed");
+  if (font.material() != _shaderFlagsFor) {
+    _shaderFlagsFor = font.material();
+    _packedShader = ShaderNameHas(font, "Packed");
     premultipliedShader_ = ShaderNameHas(font, "Premultiplied");
   }
-  const bool packed = packedShader_;
+  const bool packed = _packedShader;
   TextSettings s;
-  s.face = &face_;
+  s.face = &_face;
   s.fontSize = std::max(std::abs(mFontSize), 1);
   // The face already scales glyphs from the font's size to fontSize, so only
   // the extra scale is left for the layout.
@@ -209,9 +209,9 @@ engine::Vector2 UILabelHUD::Fill(const engine::UIFont& font) {
   s.regionWidth = mOverflow == Overflow::ResizeFreely ? TextSettings::UNBOUNDED : regionW;
   s.regionHeight =
       mOverflow == Overflow::ResizeFreely || mOverflow == Overflow::ResizeHeight ? TextSettings::UNBOUNDED : regionH;
-  engine::TextLayout::Print(mText, s, output_);
+  engine::TextLayout::Print(mText, s, _output);
   if (mOverflow == Overflow::ResizeFreely) {
-    mCalculatedSize = output_.printedSize;
+    mCalculatedSize = _output.printedSize;
     float w = std::round(mCalculatedSize.x), h = std::round(mCalculatedSize.y);
     if (fx != 1) w /= fx;
     if (fy != 1) h /= fy;
@@ -226,19 +226,19 @@ engine::Vector2 UILabelHUD::Fill(const engine::UIFont& font) {
   const bool effects = !packed && mEffectStyle != engine::TextEffect::None;
   const engine::Vector2 centre = AlignmentOffset();
   if (!effects) return {bottom.x + centre.x, bottom.y + centre.y};
-  output_.glyphs.ApplyOffset(0, bottom);
+  _output.glyphs.ApplyOffset(0, bottom);
   {
     engine::Color color = mEffectColor;
     if (premultipliedShader_) color = {color.r * color.a, color.g * color.a, color.b * color.a, color.a};
-    output_.glyphs.ApplyEffect(mEffectStyle, mEffectDistance, color, 0, output_.glyphs.size());
+    _output.glyphs.ApplyEffect(mEffectStyle, mEffectDistance, color, 0, _output.glyphs.size());
   }
   return centre;
 }
 
 void UILabelHUD::ApplyShadow(size_t start, size_t end, float x, float y) {
-  end = std::min(end, output_.glyphs.size());
+  end = std::min(end, _output.glyphs.size());
   if (start >= end) return;
-  output_.glyphs.ApplyShadow(start, end, x, y, mEffectColor);
+  _output.glyphs.ApplyShadow(start, end, x, y, mEffectColor);
 }
 
 engine::Vector2 UILabelHUD::AlignmentOffset() const {
@@ -249,9 +249,9 @@ engine::Vector2 UILabelHUD::AlignmentOffset() const {
 }
 
 void UILabelHUD::ApplyOffset(size_t start) {
-  if (start >= output_.glyphs.size()) return;
+  if (start >= _output.glyphs.size()) return;
   const engine::Vector2 offset = AlignmentOffset();
-  if (offset.x != 0 || offset.y != 0) output_.glyphs.ApplyOffset(start, offset);
+  if (offset.x != 0 || offset.y != 0) _output.glyphs.ApplyOffset(start, offset);
 }
 
 }  // namespace tessera

@@ -98,10 +98,10 @@ class UILabelHUD : public engine::Component, public ILateUpdateObj {
   void ApplyOffset(size_t start);
 
   // Results of the last rebuild.
-  const engine::UIGeometry& geometry() const { return output_.glyphs; }
-  const std::shared_ptr<engine::Mesh>& mesh() const { return mesh_; }
-  engine::MeshRenderer* meshRenderer() const { return renderer_.get(); }
-  uint64_t rebuildCount() const { return rebuilds_; }
+  const engine::UIGeometry& geometry() const { return _output.glyphs; }
+  const std::shared_ptr<engine::Mesh>& mesh() const { return _mesh; }
+  engine::MeshRenderer* meshRenderer() const { return _renderer.get(); }
+  uint64_t rebuildCount() const { return _rebuilds; }
 
   // The shared material of a font at a render queue (made on first use).
   static std::shared_ptr<engine::Material> SharedMaterial(const engine::UIFont& font, int renderQueue);
@@ -119,7 +119,7 @@ class UILabelHUD : public engine::Component, public ILateUpdateObj {
     field = std::move(value);
     set_markChange(true);
   }
-  // Lays the text out into output_; returns the offset still to be added
+  // Lays the text out into _output; returns the offset still to be added
   // to every vertex (the caller adds it while copying them into the mesh).
   engine::Vector2 Fill(const engine::UIFont& font);
   int RenderQueue() const;
@@ -134,19 +134,19 @@ class UILabelHUD : public engine::Component, public ILateUpdateObj {
   engine::Color mEffectColor = engine::Color::black();
   engine::Vector2 mEffectDistance{1, 1};
 
-  bool initDone_ = false;
-  engine::Ref<engine::MeshRenderer> renderer_;
-  std::shared_ptr<engine::Mesh> mesh_;
-  engine::UIFontFace face_;
-  engine::TextOutput output_;
-  std::vector<int> indices_;
-  std::shared_ptr<engine::Material> material_;  // set on the renderer
-  const engine::UIFont* materialFont_ = nullptr;
-  int materialQueue_ = -1;
-  std::shared_ptr<engine::Material> shaderFlagsFor_;  // held, so its address is not reused
-  bool packedShader_ = false, premultipliedShader_ = false;
-  uint64_t rebuildListener_ = 0;
-  uint64_t rebuilds_ = 0;
+  bool _initDone = false;
+  engine::Ref<engine::MeshRenderer> _renderer;
+  std::shared_ptr<engine::Mesh> _mesh;
+  engine::UIFontFace _face;
+  engine::TextOutput _output;
+  std::vector<int> _indices;
+  std::shared_ptr<engine::Material> _material;  // set on the renderer
+  const engine::UIFont* _materialFont = nullptr;
+  int _materialQueue = -1;
+  std::shared_ptr<engine::Material> _shaderFlagsFor;  // held, so its address is not reused
+  bool _packedShader = false, premultipliedShader_ = false;
+  uint64_t _rebuildListener = 0;
+  uint64_t _rebuilds = 0;
 };
 
 }  // namespace tessera

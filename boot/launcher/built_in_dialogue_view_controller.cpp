@@ -99,22 +99,22 @@ BuiltInDialogueViewController* BuiltInDialogueViewController::OpenView(Contents 
 std::optional<BuiltInDialogueViewController::Contents> BuiltInDialogueViewController::OpenContents() {
   auto* dialog = Instance();
   if (!dialog) return std::nullopt;
-  return Contents{dialog->message_, dialog->_okHandler, dialog->_cancelHandler, dialog->pivot_, dialog->okLabel_,
-                  dialog->cancelLabel_};
+  return Contents{dialog->message_, dialog->_okHandler, dialog->_cancelHandler, dialog->_pivot, dialog->okLabel_,
+                  dialog->_cancelLabel};
 }
 
 void BuiltInDialogueViewController::Bind() {
   engine::SceneObject* view = sceneObject();
-  infoLabel_ = LauncherUI::Label(view, kInfoLabel);
-  okText_ = LauncherUI::Label(view, kOkLabel);
-  cancelText_ = LauncherUI::Label(view, kCancelLabel);
-  okButton_ = LauncherUI::Button(view, kOkButton);
-  cancelButton_ = LauncherUI::Button(view, kCancelButton);
-  if (okButton_) {
-    okPosition_ = okButton_->sceneObject()->transform().localPosition();
-    okButton_->onClick.Add(this, [this] { OnButton(Answer::First); });
+  _infoLabel = LauncherUI::Label(view, kInfoLabel);
+  _okText = LauncherUI::Label(view, kOkLabel);
+  _cancelText = LauncherUI::Label(view, kCancelLabel);
+  _okButton = LauncherUI::Button(view, kOkButton);
+  _cancelButton = LauncherUI::Button(view, kCancelButton);
+  if (_okButton) {
+    _okPosition = _okButton->sceneObject()->transform().localPosition();
+    _okButton->onClick.Add(this, [this] { OnButton(Answer::First); });
   }
-  if (cancelButton_) cancelButton_->onClick.Add(this, [this] { OnButton(Answer::Second); });
+  if (_cancelButton) _cancelButton->onClick.Add(this, [this] { OnButton(Answer::Second); });
 }
 
 void BuiltInDialogueViewController::Show(const std::string& msg, Handler okHandler, Handler cancelHandler,
@@ -122,43 +122,43 @@ void BuiltInDialogueViewController::Show(const std::string& msg, Handler okHandl
                                          const std::string& cancelLblStr) {
   message_ = msg;
   okLabel_ = okLabelStr;
-  cancelLabel_ = cancelLblStr;
-  pivot_ = pivot;
+  _cancelLabel = cancelLblStr;
+  _pivot = pivot;
   _okHandler = std::move(okHandler);
   _cancelHandler = std::move(cancelHandler);
-  if (infoLabel_) {
-    infoLabel_->set_pivot(static_cast<engine::UIWidget::Pivot>(static_cast<int>(pivot)));
-    infoLabel_->set_alignment(pivot == DialogPivot::Left ? engine::TextAlignment::Left : engine::TextAlignment::Center);
-    infoLabel_->set_text(msg);
+  if (_infoLabel) {
+    _infoLabel->set_pivot(static_cast<engine::UIWidget::Pivot>(static_cast<int>(pivot)));
+    _infoLabel->set_alignment(pivot == DialogPivot::Left ? engine::TextAlignment::Left : engine::TextAlignment::Center);
+    _infoLabel->set_text(msg);
   }
-  if (okText_) {
-    okText_->set_text(okLabelStr);
-    okText_->set_spacingX(ButtonSpacing(LauncherUI::CharCount(okLabelStr)));
+  if (_okText) {
+    _okText->set_text(okLabelStr);
+    _okText->set_spacingX(ButtonSpacing(LauncherUI::CharCount(okLabelStr)));
   }
-  if (cancelText_) {
-    cancelText_->set_text(cancelLblStr);
-    cancelText_->set_spacingX(ButtonSpacing(LauncherUI::CharCount(cancelLblStr)));
+  if (_cancelText) {
+    _cancelText->set_text(cancelLblStr);
+    _cancelText->set_spacingX(ButtonSpacing(LauncherUI::CharCount(cancelLblStr)));
   }
-  if (cancelButton_) cancelButton_->sceneObject()->SetActive(hasCancel());
-  if (okButton_) {
-    okButton_->sceneObject()->transform().set_localPosition(hasCancel() ? okPosition_ : SINGLE_BUTTON_POSITION);
+  if (_cancelButton) _cancelButton->sceneObject()->SetActive(hasCancel());
+  if (_okButton) {
+    _okButton->sceneObject()->transform().set_localPosition(hasCancel() ? _okPosition : SINGLE_BUTTON_POSITION);
   }
-  LauncherUI::Note("BuiltInDialogue: " + msg + " " + Buttons(okLabel_, cancelLabel_, hasCancel()));
-  answerPending_ = State().autoAnswer.has_value();
+  LauncherUI::Note("BuiltInDialogue: " + msg + " " + Buttons(okLabel_, _cancelLabel, hasCancel()));
+  _answerPending = State().autoAnswer.has_value();
 }
 
 void BuiltInDialogueViewController::Update() {
-  if (!answerPending_ || closing_) return;
-  answerPending_ = false;
+  if (!_answerPending || _closing) return;
+  _answerPending = false;
   Answer answer = State().autoAnswer.value_or(Answer::First);
   if (answer == Answer::Second && !hasCancel()) answer = Answer::First;
   Press(answer);
 }
 
 void BuiltInDialogueViewController::Press(Answer button) {
-  if (closing_) return;
+  if (_closing) return;
   if (button == Answer::Second && !hasCancel()) return;
-  engine::UIButton* target = button == Answer::First ? okButton_ : cancelButton_;
+  engine::UIButton* target = button == Answer::First ? _okButton : _cancelButton;
   // Through the button, as a click would go; a view without one answers directly.
   if (target && target->isEnabled()) {
     target->OnClick();
@@ -168,10 +168,10 @@ void BuiltInDialogueViewController::Press(Answer button) {
 }
 
 void BuiltInDialogueViewController::OnButton(Answer button) {
-  if (closing_) return;
-  closing_ = true;
+  if (_closing) return;
+  _closing = true;
   Handler handler = button == Answer::First ? std::move(_okHandler) : std::move(_cancelHandler);
-  LauncherUI::Note("BuiltInDialogue answer: [" + (button == Answer::First ? okLabel_ : cancelLabel_) + "]");
+  LauncherUI::Note("BuiltInDialogue answer: [" + (button == Answer::First ? okLabel_ : _cancelLabel) + "]");
   if (State().instance.get() == this) State().instance.reset();
   engine::SceneObject::Destroy(sceneObject());
   if (handler) handler();

@@ -72,9 +72,9 @@ class BuiltInDialogueViewController : public engine::Component {
 
   const std::string& message() const { return message_; }
   const std::string& okLabel() const { return okLabel_; }
-  const std::string& cancelLabel() const { return cancelLabel_; }
+  const std::string& cancelLabel() const { return _cancelLabel; }
   bool hasCancel() const { return static_cast<bool>(_cancelHandler); }
-  DialogPivot pivot() const { return pivot_; }
+  DialogPivot pivot() const { return _pivot; }
 
   void Update() override;
   void OnDestroy() override;
@@ -87,16 +87,16 @@ class BuiltInDialogueViewController : public engine::Component {
 
   Handler _okHandler;
   Handler _cancelHandler;
-  std::string message_, okLabel_, cancelLabel_;
-  DialogPivot pivot_ = DialogPivot::Center;
-  engine::UILabel* infoLabel_ = nullptr;
-  engine::UILabel* okText_ = nullptr;
-  engine::UILabel* cancelText_ = nullptr;
-  engine::UIButton* okButton_ = nullptr;
-  engine::UIButton* cancelButton_ = nullptr;
-  engine::Vector3 okPosition_;
-  bool answerPending_ = false;
-  bool closing_ = false;
+  std::string message_, okLabel_, _cancelLabel;
+  DialogPivot _pivot = DialogPivot::Center;
+  engine::UILabel* _infoLabel = nullptr;
+  engine::UILabel* _okText = nullptr;
+  engine::UILabel* _cancelText = nullptr;
+  engine::UIButton* _okButton = nullptr;
+  engine::UIButton* _cancelButton = nullptr;
+  engine::Vector3 _okPosition;
+  bool _answerPending = false;
+  bool _closing = false;
 };
 
 }  // namespace tessera

@@ -66,11 +66,11 @@ HttpController& HttpController::Instance() {
 void HttpController::Reset() {
   _httpController.reset();
   _HostMaps.clear();
-  settings_ = {};
+  _settings = {};
 }
 
 void HttpController::Setup(HttpSettings settings) {
-  settings_ = std::move(settings);
+  _settings = std::move(settings);
   _httpController = SimpleWWW::CreateInstance();
   _HostMaps.clear();
 }
@@ -138,9 +138,9 @@ void HttpController::GetHttpDns(const std::string& host, std::function<void(std:
   try {
     SimpleWWW* www = _httpController.get();
     if (!www) throw std::runtime_error("Http Controller is NULL");
-    if (settings_.httpDnsServer.empty()) throw std::runtime_error("no HTTP DNS service is configured");
+    if (_settings.httpDnsServer.empty()) throw std::runtime_error("no HTTP DNS service is configured");
     auto request = std::make_shared<Request>(std::string(Request::HTTP_GET_METHOD),
-                                             settings_.httpDnsServer + "/d?dn=" + UrlHelper::EscapeDataString(host));
+                                             _settings.httpDnsServer + "/d?dn=" + UrlHelper::EscapeDataString(host));
     www->Receive(
         request,
         [host, answer](std::vector<uint8_t> bytes) {

@@ -51,7 +51,7 @@ class HttpController {
   // Creates the "SimpleWWW" object (kept across scenes) and starts with no
   // host entries. Called once by the launcher before any download.
   void Setup(HttpSettings settings = {});
-  const HttpSettings& settings() const { return settings_; }
+  const HttpSettings& settings() const { return _settings; }
 
   // GET `uri`; the body goes to `downLoadFinishCallBack`, inflated first
   // when `isNeedUncompress`. True when a request or a name resolution has
@@ -103,7 +103,7 @@ class HttpController {
 
   engine::Ref<SimpleWWW> _httpController;
   std::map<std::string, std::string> _HostMaps;
-  HttpSettings settings_;
+  HttpSettings _settings;
 };
 
 }  // namespace tessera

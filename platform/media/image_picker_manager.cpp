@@ -27,33 +27,33 @@ ImagePickerManager* ImagePickerManager::Instance() { return MediaInstance(Slot()
 void ImagePickerManager::PickImage(ImageSource source, int width, int height, bool allowsEditing) {
   if (_isWaitngForResponce) return;
   _isWaitngForResponce = true;
-  lastRequest_ = {source, width, height, allowsEditing};
-  ++requestCount_;
+  _lastRequest = {source, width, height, allowsEditing};
+  ++_requestCount;
 }
 
 ImagePickerManager::ListenerId ImagePickerManager::AddImagePicked(ImagePickedListener listener) {
-  onImagePicked_[nextId_] = std::move(listener);
-  return nextId_++;
+  _onImagePicked[_nextId] = std::move(listener);
+  return _nextId++;
 }
-void ImagePickerManager::RemoveImagePicked(ListenerId id) { onImagePicked_.erase(id); }
+void ImagePickerManager::RemoveImagePicked(ListenerId id) { _onImagePicked.erase(id); }
 ImagePickerManager::ListenerId ImagePickerManager::AddImageSaved(SimpleListener listener) {
-  onImageSaved_[nextId_] = std::move(listener);
-  return nextId_++;
+  _onImageSaved[_nextId] = std::move(listener);
+  return _nextId++;
 }
 ImagePickerManager::ListenerId ImagePickerManager::AddVideoPathPicked(SimpleListener listener) {
-  onVideoPathPicked_[nextId_] = std::move(listener);
-  return nextId_++;
+  _onVideoPathPicked[_nextId] = std::move(listener);
+  return _nextId++;
 }
 
 bool ImagePickerManager::OnNativeMessage(std::string_view method, std::string_view argument) {
   if (method == "OnImagePickedEvent") {
     _isWaitngForResponce = false;
-    Notify(onImagePicked_, !argument.empty(), argument);
+    Notify(_onImagePicked, !argument.empty(), argument);
   } else if (method == "OnImageSaveSuccess" || method == "OnImageSaveFailed") {
-    Notify(onImageSaved_, method);
+    Notify(_onImageSaved, method);
   } else if (method == "OnVideoPickedEvent") {
     _isWaitngForResponce = false;
-    Notify(onVideoPathPicked_, argument);
+    Notify(_onVideoPathPicked, argument);
   } else {
     return false;
   }

@@ -45,8 +45,8 @@ class ImagePickerManager : public engine::Component, public NativeMessageReceive
     int height = 0;
     bool allowsEditing = false;
   };
-  const Request& lastRequest() const { return lastRequest_; }
-  int requestCount() const { return requestCount_; }
+  const Request& lastRequest() const { return _lastRequest; }
+  int requestCount() const { return _requestCount; }
 
   ListenerId AddImagePicked(ImagePickedListener listener);
   void RemoveImagePicked(ListenerId id);
@@ -57,12 +57,12 @@ class ImagePickerManager : public engine::Component, public NativeMessageReceive
 
  private:
   bool _isWaitngForResponce = false;
-  Request lastRequest_;
-  int requestCount_ = 0;
-  ListenerId nextId_ = 1;
-  std::map<ListenerId, ImagePickedListener> onImagePicked_;
-  std::map<ListenerId, SimpleListener> onImageSaved_;
-  std::map<ListenerId, SimpleListener> onVideoPathPicked_;
+  Request _lastRequest;
+  int _requestCount = 0;
+  ListenerId _nextId = 1;
+  std::map<ListenerId, ImagePickedListener> _onImagePicked;
+  std::map<ListenerId, SimpleListener> _onImageSaved;
+  std::map<ListenerId, SimpleListener> _onVideoPathPicked;
 };
 
 }  // namespace tessera

@@ -63,13 +63,13 @@ PickImageResult PhotoReaderManager::ParseResult(std::string_view text) {
 
 void PhotoReaderManager::Awake() {
   if (ImagePickerManager* picker = ImagePickerManager::Instance()) {
-    pickedListener_ = picker->AddImagePicked([this](bool success, std::string_view data) { OnImagePicked(success, data); });
+    _pickedListener = picker->AddImagePicked([this](bool success, std::string_view data) { OnImagePicked(success, data); });
   }
 }
 
 void PhotoReaderManager::OnDestroy() {
-  if (ImagePickerManager* picker = ImagePickerManager::Instance(); picker && pickedListener_)
-    picker->RemoveImagePicked(pickedListener_);
+  if (ImagePickerManager* picker = ImagePickerManager::Instance(); picker && _pickedListener)
+    picker->RemoveImagePicked(_pickedListener);
 }
 
 void PhotoReaderManager::ReadAndCropPhoto(std::string_view fileName, int cropWidth, int cropHeight, Callback callback) {
@@ -88,7 +88,7 @@ void PhotoReaderManager::PickImage(std::string_view fileName, bool allowsEditing
   _curFileKey = CleanPath(fileName);
   _resizeSize = resizeVector;
   _compress = compress;
-  cropSize_ = cropSize;
+  _cropSize = cropSize;
   _onPhotoCallback = std::move(callback);  // the previous one goes
 
   const PickImageResult done = compress ? PickImageResult::COMPRESS_SUCC : PickImageResult::CROP_SUCC;

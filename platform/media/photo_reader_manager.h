@@ -86,8 +86,8 @@ class PhotoReaderManager : public engine::Component, public NativeMessageReceive
   // Bounds, encodes and writes a picked picture, then calls back.
   void WritePicked(std::span<const uint8_t> bytes, std::optional<PhotoSize> cropTo);
 
-  engine::Vector2 cropSize_;
-  uint64_t pickedListener_ = 0;
+  engine::Vector2 _cropSize;
+  uint64_t _pickedListener = 0;
 };
 
 }  // namespace tessera
