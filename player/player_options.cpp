@@ -3,7 +3,10 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <iostream>
 #include <filesystem>
+
+#include "tools/cli/command_line_check.h"
 
 namespace tessera::player {
 
@@ -23,10 +26,12 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
                "Start the Lua host directly on the script package \"script\" in the data folder, "
                "without the launch and update flow.");
   app.add_option("--frames", options.frames, "Stop after this many frames; 0 runs until the game quits.")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
   app.add_option("--fps", options.fps,
                  "Frames per second; 0 runs as fast as possible and passes the measured frame time.")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
   app.add_flag("--no-wait", options.noWait,
                "With --fps N, run the frames back to back without waiting: each still counts 1/N s of game "
                "time, so a headless run of many frames takes only as long as its work (tests, benchmarks).");
@@ -52,10 +57,20 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
                    ? std::string()
                    : "expected WIDTHxHEIGHT, e.g. 1334x750";
       });
+  app.footer(
+      "Exit status: 0 after --frames or when the game quits; 1 the game could not start (the Lua host, the window\n"
+      "or the screenshot failed; the reason on stderr); 2 the command line was not understood, the launch has no\n"
+      "--package or the data folder cannot be made; 3 the launch ended in a fatal update error (see the log).\n");
+  app.name("tessera-player");
+  if (auto unknown = cli::FindUnknownWord(app, argc, argv)) {
+    std::cerr << "tessera-player: error: " << *unknown << "\nRun with --help for more information.\n";
+    exitCode = cli::EXIT_USAGE;
+    return std::nullopt;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    exitCode = app.exit(e);
+    exitCode = app.exit(e) == 0 ? 0 : cli::EXIT_USAGE;
     return std::nullopt;
   }
   if (!windowSize.empty()) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <fstream>
 #include <map>
@@ -112,6 +114,12 @@ struct TestServer::Impl {
 
   explicit Impl(Options opts) : options(std::move(opts)) {
     if (!options.root.empty()) root = fs::weakly_canonical(options.root);
+    // httplib's defaults add SO_REUSEPORT, which lets a second server share a
+    // port in use and answer every other request with its own, stale content.
+    server.set_socket_options([](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     server.set_keep_alive_timeout(2);
     server.set_tcp_nodelay(true);  // headers and body go out as separate writes
     server.set_payload_max_length(size_t(256) << 20);
@@ -337,7 +345,14 @@ TestServer::TestServer(Options options) : impl_(std::make_unique<Impl>(std::move
     if (impl.port <= 0) throw std::runtime_error("cannot bind " + impl.options.host);
   } else {
     if (!impl.server.bind_to_port(impl.options.host, impl.options.port)) {
-      throw std::runtime_error("cannot bind " + impl.options.host + ":" + std::to_string(impl.options.port));
+      const int error = errno;
+      const std::string where = impl.options.host + ":" + std::to_string(impl.options.port);
+      if (error == EADDRINUSE) {
+        throw std::runtime_error("cannot listen on " + where +
+                                 ": the port is in use (another server, perhaps an earlier tessera-serve, holds it); "
+                                 "stop it or choose another --port");
+      }
+      throw std::runtime_error("cannot listen on " + where + ": " + std::strerror(error));
     }
     impl.port = impl.options.port;
   }

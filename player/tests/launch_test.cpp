@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "boot/launcher/tests/launch_fixture.h"
@@ -65,6 +67,17 @@ TEST_F(PlayerLaunch, AcceptingTheUpdateDownloadsItAndStartsTheNewGame) {
   EXPECT_EQ(update.status, 0) << update.output;
   EXPECT_TRUE(update.Has("BuiltInDialogue answer: [更新]")) << update.output;
   EXPECT_TRUE(update.Has("game: start    2")) << update.output;
+  // The progress line is logged when its text changes, not every frame.
+  std::istringstream lines(update.output);
+  std::set<std::string> progress;
+  size_t progressLines = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("下载资源中") == std::string::npos) continue;
+    progress.insert(line);
+    ++progressLines;
+  }
+  EXPECT_GE(progressLines, 1u) << update.output;
+  EXPECT_EQ(progress.size(), progressLines) << update.output;
   bool fetched = false;
   for (const auto& request : world.server->RequestLog()) fetched |= request.path.find("/res/config/info_") != std::string::npos;
   EXPECT_TRUE(fetched) << "the changed resource was downloaded";

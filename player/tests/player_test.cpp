@@ -135,6 +135,14 @@ TEST_F(PlayerTest, HelpExplainsEveryOption) {
     EXPECT_NE(result.output.find(option), std::string::npos) << option;
   }
   EXPECT_NE(RunPlayer("--frames -3").status, 0);
+  EXPECT_NE(result.output.find("--fps INT:NONNEGATIVE=60"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("Exit status: 0 after --frames"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("3 the launch ended in a fatal update error"), std::string::npos) << result.output;
+  auto typo = RunPlayer("--data " + (root / "data").string() + " --frame 3");
+  EXPECT_EQ(typo.status, 2);
+  EXPECT_NE(typo.output.find("unknown option '--frame' of 'tessera-player' (did you mean '--frames'?)"),
+            std::string::npos)
+      << typo.output;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "io/json_helper.h"
 #include "io/md5_hashing.h"
 #include "io/zip_archive.h"
+#include "tools/pack/cdn_history.h"
 #include "tools/pack/progress_bar.h"
 #include "update/config_file.h"
 #include "update/engine/manifest_signature.h"
@@ -250,6 +251,7 @@ void AddCdnCommands(CLI::App& app, std::function<int(Console&)>& run) {
       CdnPublishOptions options;
       std::string out, res, script, staticConfig, signKey, key, settings;
       bool zip = false;
+      bool force = false;
     };
     auto args = std::make_shared<Args>();
     auto* publish = cdn->add_subcommand("publish", "Publish a version of the resources and scripts to a CDN folder");
@@ -259,6 +261,8 @@ void AddCdnCommands(CLI::App& app, std::function<int(Console&)>& run) {
         ->required()
         ->check(CLI::ExistingDirectory);
     publish->add_option("--script", args->script, "Script package file or folder of scripts")->check(CLI::ExistingPath);
+    publish->add_flag("--force", args->force,
+                      "Publish even when the CDN serves this version or a newer one already (moves clients back)");
     publish->add_flag("--zip", args->zip, "Publish every resource as a zip archive (type 10)");
     publish->add_option("--res-size", args->options.resSize, "Size divisor of the version manifest (resSize)");
     publish->add_option("--framework-ver", args->options.frameworkVer, "frameworkVer of the version manifest");
@@ -276,6 +280,12 @@ void AddCdnCommands(CLI::App& app, std::function<int(Console&)>& run) {
     publish->callback([&run, args] {
       run = [args](Console& console) {
         CdnPublishOptions options = args->options;
+        if (auto current = CurrentCdnVersion(args->out); current && options.version <= *current && !args->force) {
+          throw std::runtime_error(fmt::format(
+              "{} serves version {} already; publishing version {} would {} (give --force to do it anyway)",
+              args->out, *current, options.version,
+              options.version == *current ? "replace it under its clients" : "move its clients back"));
+        }
         options.out = args->out;
         options.resources = args->res;
         options.script = args->script;
@@ -292,6 +302,11 @@ void AddCdnCommands(CLI::App& app, std::function<int(Console&)>& run) {
                                    report.resourcesWritten, report.resConfig.TotalFileSize,
                                    report.patch.empty() ? "" : ", script patch " + report.patch,
                                    options.signKeyPem.empty() ? ", unsigned" : ", signed");
+        if (!options.script.empty()) {
+          for (const std::string& warning : UnreachableScriptWarnings(options.out, options.version)) {
+            console.err << "tessera-pack: warning: " << warning << "\n";
+          }
+        }
         return 0;
       };
     });

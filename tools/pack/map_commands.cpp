@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "engine/render/image_codec.h"
 #include "io/file_io.h"
 #include "tools/pack/progress_bar.h"
 #include "world/authoring/map3d_builder.h"
@@ -49,10 +51,48 @@ void WriteTileTemplateIfMissing(const std::string& outputFolder, Console& consol
   }
 }
 
+constexpr std::string_view MAP_BUILD_FORMATS = R"(Inputs:
+  Pictures are PNG files; every mask has the map picture's size. A mask is
+  light at a pixel when the mean of its red, green and blue is at least 128
+  and its alpha at least 128; a cell takes the mask's value at its centre.
+  Without --walkable every cell is walkable. Sky cells are walkable only for
+  flying characters, whatever the walkable mask says.
+  The picture is cut into 256-pixel tiles (the last ones padded transparent);
+  its width and height must be whole multiples of --cell.
+  --transfers FILE: a JSON array of transfer points, in world units
+  (100 pixels each, origin at the picture's lower-left corner):
+    [{"idx": 1, "pos": {"x": 2.5, "y": 1.0}, "size": {"x": 0.5, "y": 0.5}}]
+  --effects FILE: a JSON object with any of the lists "fgEffectList",
+  "bgEffectList", "tfEffectList", "mcEffectList" of the map configuration.)";
+
+CLI::Validator PositiveMapId() {
+  return CLI::Validator(
+      [](const std::string& text) {
+        int id = 0;
+        const bool whole = !text.empty() && std::from_chars(text.data(), text.data() + text.size(), id).ptr ==
+                                                text.data() + text.size();
+        return whole && id > 0 ? std::string() : "a map number is a positive whole number, not " + text;
+      },
+      "POSITIVE");
+}
+
+// A grid whose last cells hang past the picture's edge closes them, which a
+// designer rarely means: the picture must divide into whole cells.
+void CheckWholeCells(const std::string& picturePath, int cellPixels) {
+  int width = 0, height = 0;
+  if (!engine::PeekImageSize(ReadFileBytes(picturePath), width, height)) return;  // the build names a bad picture
+  if (width % cellPixels == 0 && height % cellPixels == 0) return;
+  throw std::runtime_error(fmt::format(
+      "the picture {} is {} x {} pixels, which does not divide into cells of {} pixels; use a cell size that divides "
+      "both sides (--cell) or resize the picture",
+      picturePath, width, height, cellPixels));
+}
+
 void AddBuild(CLI::App& map, std::function<int(Console&)>& run) {
   auto* build = map.add_subcommand("build", "Build a 2D map's tiles, navigation grid and configuration from pictures");
+  build->footer(std::string(MAP_BUILD_FORMATS));
   auto options = std::make_shared<authoring::MapBuildOptions>();
-  build->add_option("--id", options->mapId, "Map number")->required();
+  build->add_option("--id", options->mapId, "Map number, positive")->required()->check(PositiveMapId());
   build->add_option("--picture", options->picture, "The whole map picture (PNG)")->required()->check(CLI::ExistingFile);
   build->add_option("--walkable", options->walkable, "Mask: light where characters may walk")->check(CLI::ExistingFile);
   build->add_option("--transparent", options->transparent, "Mask: light where characters show half see-through")
@@ -66,6 +106,7 @@ void AddBuild(CLI::App& map, std::function<int(Console&)>& run) {
   build->callback([&run, options] {
     run = [=](Console& console) {
       authoring::MapBuildOptions opts = *options;
+      CheckWholeCells(opts.picture, opts.cellPixels);
       pathfinding::Result<authoring::MapBuildReport> built = [&] {
         ProgressBar bar(console.out, console.isTerminal, "map");
         opts.progress = [&](size_t done, size_t total) { bar.Update(done, total); };
@@ -78,6 +119,12 @@ void AddBuild(CLI::App& map, std::function<int(Console&)>& run) {
           "wrote map {} to {}: {} x {} tiles, {} x {} cells ({} walkable, {} transparent, {} sky), {} files\n",
           opts.mapId, opts.outputFolder, r.xTile, r.yTile, r.xGrid, r.yGrid, r.walkableCells, r.transparentCells,
           r.skyCells, r.written.size());
+      if (r.walkableCells == 0) {
+        console.err << fmt::format(
+            "tessera-pack: warning: no cell of map {} is walkable: characters cannot walk on it (is the --walkable "
+            "mask light where they may walk?)\n",
+            opts.mapId);
+      }
       return 0;
     };
   });
@@ -86,7 +133,7 @@ void AddBuild(CLI::App& map, std::function<int(Console&)>& run) {
 void AddBuild3D(CLI::App& map, std::function<int(Console&)>& run) {
   auto* build = map.add_subcommand("build3d", "Build a 3D map's height table, grid and configuration from a height picture");
   auto options = std::make_shared<authoring::Map3DBuildOptions>();
-  build->add_option("--id", options->mapId, "Map number")->required();
+  build->add_option("--id", options->mapId, "Map number, positive")->required()->check(PositiveMapId());
   build->add_option("--height", options->heightPicture, "Grey height picture (PNG), one sample per pixel")
       ->required()
       ->check(CLI::ExistingFile);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "tools/cli/command_line_check.h"
 #include "tools/pack/bundle_commands.h"
 #include "tools/pack/cdn_commands.h"
 #include "tools/pack/data_commands.h"
@@ -14,9 +15,18 @@
 #include "tools/pack/script_commands.h"
 
 namespace tessera::pack {
+namespace {
+
+constexpr std::string_view PACK_EXIT_STATUSES =
+    "Exit status: 0 done; 1 the work failed (the reason on stderr);\n"
+    "2 the command line was not understood.\n";
+
+}  // namespace
 
 int PackMain(int argc, const char* const* argv, Console console) {
-  CLI::App app{"tessera-pack: builds script packages, script patches and data tables"};
+  CLI::App app{
+      "tessera-pack: builds a game's content: script packages and patches, data tables, resource configurations, "
+      "asset bundles, installed packages, maps, and the versions a CDN serves"};
   app.name("tessera-pack");
   app.require_subcommand(1);
   std::function<int(Console&)> run;
@@ -27,10 +37,15 @@ int PackMain(int argc, const char* const* argv, Console console) {
   AddBundleCommands(app, run);
   AddPackageCommands(app, run);
   AddMapCommands(app, run);
+  cli::AddExitStatusFooters(app, PACK_EXIT_STATUSES);
+  if (auto unknown = cli::FindUnknownWord(app, argc, argv)) {
+    console.err << "tessera-pack: error: " << *unknown << "\nRun with --help for more information.\n";
+    return cli::EXIT_USAGE;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e, console.out, console.err);
+    return app.exit(e, console.out, console.err) == 0 ? 0 : cli::EXIT_USAGE;
   }
   if (!run) return 0;
   try {

@@ -23,13 +23,11 @@
 #include <vector>
 
 #include "testing/test_server.h"
-
-namespace {
-
-}  // namespace
+#include "tools/cli/command_line_check.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Static file server for a local CDN and configuration server, with fault injection"};
+  app.name("tessera-serve");
   std::string root;
   std::string host = "127.0.0.1";
   int port = 8080;
@@ -39,8 +37,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> faults;
   std::vector<std::string> dns;
   app.add_option("--root", root, "Folder to serve")->required()->check(CLI::ExistingDirectory);
-  app.add_option("--port", port, "Port to listen on (0: any free port)")->check(CLI::Range(0, 65535));
-  app.add_option("--host", host, "Address to listen on");
+  app.add_option("--port", port,
+                 "Port to listen on (0: any free port); a port another server holds is refused, never shared")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
+  app.add_option("--host", host, "Address to listen on")->capture_default_str();
   app.add_option("--fault", faults,
                  "PATH:SPEC, a fault for PATH ('*' for every path); SPEC items: delay=MS status=CODE html "
                  "stall=BYTES drop=BYTES corrupt[=OFFSET] chunk=BYTES chunkdelay=MS times=N");
@@ -50,7 +51,18 @@ int main(int argc, char** argv) {
   app.add_option("--tls-key", tlsKey, "The PEM private key of --tls-cert")->check(CLI::ExistingFile)->needs(certOption);
   certOption->needs(app.get_option("--tls-key"));
   app.add_flag("--control", control, "Serve the /_control/ endpoint (faults and log for other processes)");
-  CLI11_PARSE(app, argc, argv);
+  app.footer(
+      "Exit status: 0 stopped by SIGINT or SIGTERM; 1 cannot listen (the port in use, a bad address or TLS files);\n"
+      "2 the command line was not understood (a bad --fault or --dns included).\n");
+  if (auto unknown = tessera::cli::FindUnknownWord(app, argc, argv)) {
+    std::cerr << "tessera-serve: error: " << *unknown << "\nRun with --help for more information.\n";
+    return tessera::cli::EXIT_USAGE;
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : tessera::cli::EXIT_USAGE;
+  }
 
   // Block the stop signals before any thread starts, so only sigwait sees them.
   sigset_t stopSignals;

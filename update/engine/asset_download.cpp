@@ -94,7 +94,7 @@ engine::Routine AssetUpdate::DownloadAssetBatch(ResPatchInfo plan, Callback onFi
   bool firstFrame = true;
   while (static_cast<size_t>(_finishedCount) < batch->toFetch) {
     if (!firstFrame) {
-      PrintInfo(fmt::format(fmt::runtime(host_.Localise("下载资源中，剩余{0}({1}/{2})")),
+      PrintProgress(fmt::format(fmt::runtime(host_.Localise("下载资源中，剩余{0}({1}/{2})")),
                             FormatBytes(_remainingSize, _versionConfig ? _versionConfig->resSize : 1.0f),
                             _finishedCount, batch->toFetch));
     }

@@ -78,8 +78,13 @@ void AssetUpdate::SetLogHanlder(TextCallback logHandler, TextCallback onError) {
 }
 
 void AssetUpdate::PrintInfo(std::string_view msg) {
+  _lastInfo = msg;
   GameDebug::Log(msg);
   if (_logMessageHandler) _logMessageHandler(std::string(msg));
+}
+
+void AssetUpdate::PrintProgress(std::string_view msg) {
+  if (msg != _lastInfo) PrintInfo(msg);
 }
 
 void AssetUpdate::ThrowFatalException(const std::string& msg) {

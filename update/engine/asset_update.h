@@ -135,6 +135,8 @@ class AssetUpdate : public engine::Component, public AssetUpdateLink {
 
   // Writes `msg` to the log and the log handler.
   void PrintInfo(std::string_view msg);
+  // PrintInfo for a progress line, which frames repeat until it changes.
+  void PrintProgress(std::string_view msg);
   // Sets the fatal flag, tells the error handler and aborts the running step.
   [[noreturn]] void ThrowFatalException(const std::string& msg);
   bool fatalError() const { return _fatalError; }
@@ -270,6 +272,7 @@ class AssetUpdate : public engine::Component, public AssetUpdateLink {
   UpdateHost host_;
   UpdateSettings settings_ = UpdateSettings::BuiltIn();
   TextCallback _logMessageHandler;
+  std::string _lastInfo;  // the last text PrintInfo showed
   TextCallback _loadErrorHandler;
   bool unsignedWarned_ = false;
   std::vector<std::string> pendingDeletes_;  // old files, deleted once the saved configuration drops them

@@ -95,7 +95,7 @@ engine::Routine AssetUpdate::DownloadPatches(std::vector<ScriptInfo> queue, int6
   if (!ValidateStorageSpace(totalSize)) co_return;
   int64_t remaining = totalSize;
   auto progress = [&](size_t done) {
-    PrintInfo(fmt::format(fmt::runtime(host_.Localise("下载补丁中，剩余{0}({1}/{2})")), FormatBytes(remaining, 1),
+    PrintProgress(fmt::format(fmt::runtime(host_.Localise("下载补丁中，剩余{0}({1}/{2})")), FormatBytes(remaining, 1),
                           done, queue.size()));
   };
   progress(0);
