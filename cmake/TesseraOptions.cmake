@@ -82,4 +82,6 @@ function(tessera_bench name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main tessera_warnings)
+  # scripts/bench finds every benchmark through this list.
+  set_property(GLOBAL APPEND PROPERTY TESSERA_BENCHMARKS ${name})
 endfunction()

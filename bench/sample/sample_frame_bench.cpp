@@ -13,10 +13,12 @@
 //   SampleFrame/200  200 walkers with HUDs
 //
 // Goal: the cost grows at most linearly, 200 walkers costing at most 11x
-// of 20. The counter "share_of_60fps" is the frame's share of 16.7 ms.
+// of 20. The counter "frame" is the time per frame, "share_of_60fps_%" its
+// share of 16.7 ms in percent.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -208,12 +210,13 @@ class SampleScene {
 void SampleFrame(benchmark::State& state) {
   SampleScene scene(static_cast<int>(state.range(0)));
   for (int i = 0; i < 120; ++i) scene.Frame();  // every walker under way, tiles and labels built
+  const auto began = std::chrono::steady_clock::now();
   for (auto _ : state) scene.Frame();
-  // Inverted rates: elapsed time / value, i.e. milliseconds per frame and frames of 1/60 s per frame.
-  state.counters["frame_ms"] = benchmark::Counter(double(state.iterations()) / 1e3,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["share_of_60fps"] = benchmark::Counter(double(state.iterations()) / 60.0,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - began;
+  // An inverted rate of the iterations is the time per frame, shown in seconds' units (e.g. "90.9us").
+  state.counters["frame"] = benchmark::Counter(double(state.iterations()),
+                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["share_of_60fps_%"] = benchmark::Counter(spent.count() * 60.0 * 100.0, benchmark::Counter::kAvgIterations);
   state.counters["walking"] = scene.WalkingShare();
 }
 BENCHMARK(SampleFrame)->Arg(0)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);

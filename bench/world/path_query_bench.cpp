@@ -4,9 +4,12 @@
 // framework's path manager uses), with and without the walkers' smoothing,
 // beside a textbook A* baseline (std::priority_queue with lazy deletion,
 // fresh buffers per query) with the same moves (8 neighbours, no corner
-// cutting), costs (1000 / 1414) and the service's configured heuristic
-// (Manhattan). A maze with one-cell corridors is measured as well, as the
-// hardest case for jump point search.
+// cutting) and costs (1000 / 1414), guided by the Manhattan distance: the
+// heuristic the framework's path manager configures for A* (jump point
+// search is guided by the exact octile distance). Manhattan overestimates
+// diagonal moves, so the baseline may return longer paths. A maze with
+// one-cell corridors is measured as well, as the hardest case for jump
+// point search.
 //
 // Before timing, every query is searched by both and the costs compared:
 // "longer" counts queries where the service's path is longer than the
