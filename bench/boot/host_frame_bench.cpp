@@ -50,7 +50,15 @@ BENCHMARK(BM_BarePcall);
 // The same with a traceback message handler, which the host needs to log
 // where a script error came from.
 int Traceback(lua_State* L) {
+#if defined(TESSERA_PUC_LUA)  // PUC Lua 5.1 has no luaL_traceback
+  lua_getglobal(L, "debug");
+  lua_getfield(L, -1, "traceback");
+  lua_pushvalue(L, 1);
+  lua_pushinteger(L, 2);
+  lua_call(L, 2, 1);
+#else
   luaL_traceback(L, L, lua_tostring(L, 1), 1);
+#endif
   return 1;
 }
 
