@@ -1,7 +1,7 @@
 #include "assets/asset_bundle_info.h"
 
 #include "engine/render/atlas_usage.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 
 namespace tessera {
 namespace {
@@ -10,7 +10,7 @@ struct AtlasRecords {
   std::vector<std::shared_ptr<AssetBundleInfo>> list;
   int unloadAtlasIndex = -1;
 };
-AtlasRecords& Atlases() { return engine::ResetState<AtlasRecords>("atlas_records"); }
+AtlasRecords& Atlases() { return engine::PerEngine<AtlasRecords>(); }
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 
 namespace tessera {
 namespace {
@@ -35,7 +35,7 @@ struct StringHash {
 struct Cache {
   std::unordered_map<std::string, AssetNameInfo, StringHash, std::equal_to<>> entries;
 };
-Cache& TheCache() { return engine::ResetState<Cache>("asset_name_info"); }
+Cache& TheCache() { return engine::PerEngine<Cache>(); }
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #include "assets/global_event_hanlder.h"
 
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 
 namespace tessera {
 namespace {
@@ -8,7 +8,7 @@ namespace {
 struct Global {
   lua::ScriptFunction luaGlobalCallback;
 };
-Global& State() { return engine::ResetState<Global>("global_event"); }
+Global& State() { return engine::PerEngine<Global>(); }
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 #include "assets/global_event_hanlder.h"
 #include "logging/game_debug.h"
 #include "engine/bundle/resources.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "update/game_res_path.h"
 
 namespace tessera {
@@ -15,7 +15,7 @@ namespace {
 struct Switch {
   bool autoUnloadAtlas = true;
 };
-Switch& State() { return engine::ResetState<Switch>("resource_manager"); }
+Switch& State() { return engine::PerEngine<Switch>(); }
 
 // The manager, or null after logging that there is none.
 AssetManager* Manager(const char* operation) {

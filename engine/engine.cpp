@@ -2,25 +2,15 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <stdexcept>
 
+#include "engine/core/per_engine.h"
 #include "engine/log/engine_log.h"
 
 namespace tessera::engine {
 namespace {
 
 Engine* current = nullptr;
-
-struct ResetHooks {
-  std::mutex mutex;
-  std::map<std::string, std::function<void()>> hooks;
-};
-ResetHooks& Hooks() {
-  static ResetHooks hooks;
-  return hooks;
-}
 
 std::string PrefsPath(const EngineConfig& config) {
   if (config.dataFolder.empty()) return {};
@@ -51,12 +41,7 @@ Engine::~Engine() {
   prefs_.Save();
   workers_.WaitIdle();
   mainThread_.Drain();
-  std::map<std::string, std::function<void()>> hooks;
-  {
-    std::lock_guard lock(Hooks().mutex);
-    hooks = Hooks().hooks;
-  }
-  for (auto& [key, reset] : hooks) reset();
+  RenewEngineState();
   current = nullptr;
 }
 
@@ -66,11 +51,6 @@ Engine& Engine::Current() {
 }
 
 Engine* Engine::TryCurrent() { return current; }
-
-void Engine::AddResetHook(std::string key, std::function<void()> reset) {
-  std::lock_guard lock(Hooks().mutex);
-  Hooks().hooks.emplace(std::move(key), std::move(reset));
-}
 
 void Engine::Guard(const std::function<void()>& call) {
   try {

@@ -6,8 +6,9 @@
 //   (Update), routine resumption, late-frame calls (LateUpdate), drawing,
 //   end-of-frame destruction.
 // Destroying the engine quits: OnApplicationQuit, then every object is
-// destroyed (OnDestroy), preferences are saved, and every registered reset
-// hook runs so static state of the subsystems starts clean for the next one.
+// destroyed (OnDestroy), preferences are saved, and the per-engine state of
+// every subsystem (engine/core/per_engine.h) is renewed so the next engine
+// starts clean.
 
 #include <functional>
 #include <memory>
@@ -68,11 +69,6 @@ class Engine {
 
   // Called at the drawing point of each frame (the windowed player draws there).
   void SetDrawCallback(std::function<void()> draw) { draw_ = std::move(draw); }
-
-  // Static state of a subsystem that must be cleared between engines
-  // (tests build one engine each). Registered once per key; all hooks run
-  // when an engine is destroyed.
-  static void AddResetHook(std::string key, std::function<void()> reset);
 
  private:
   friend class SceneObject;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/per_engine.h"
 #include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "timing/cs_timer.h"
@@ -9,10 +10,11 @@
 namespace tessera {
 namespace {
 
-std::unique_ptr<ThreadManager>& Slot() {
-  static std::unique_ptr<ThreadManager> instance;
-  return instance;
-}
+struct ManagerSlot {
+  std::unique_ptr<ThreadManager> instance;
+};
+
+std::unique_ptr<ThreadManager>& Slot() { return engine::PerEngine<ManagerSlot>().instance; }
 
 }  // namespace
 
@@ -20,11 +22,6 @@ ThreadManager& ThreadManager::Instance() {
   auto& slot = Slot();
   if (!slot) {
     slot = std::make_unique<ThreadManager>();
-    static const bool hooked = [] {
-      engine::Engine::AddResetHook("io.ThreadManager", [] { Slot().reset(); });
-      return true;
-    }();
-    (void)hooked;
   }
   return *slot;
 }

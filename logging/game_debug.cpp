@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include "engine/core/per_engine.h"
 #include "logging/crasheye.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
@@ -56,10 +57,7 @@ Queues& Pending() {
   return queues;
 }
 
-void EnsureResetHook() {
-  static std::once_flag once;
-  std::call_once(once, [] { engine::Engine::AddResetHook("GameDebug", [] { GameDebug::Reset(); }); });
-}
+void EnlistWithEngine() { engine::PerEngineReset<&GameDebug::Reset>(); }
 
 // Writes to the engine's log without the facade's own hook seeing it.
 void WriteEngineLog(LogKind kind, std::string_view msg, std::string_view stack = {}) {
@@ -176,7 +174,7 @@ void OnMessageReceived(std::string_view message, std::string_view stackTrace, Lo
 }  // namespace
 
 void GameDebug::Init(bool startLog) {
-  EnsureResetHook();
+  EnlistWithEngine();
   if (hookId.load() == 0) hookId = EngineLog::AddHook(OnMessageReceived);
   currentLevel = startLog ? LEVEL_LOG : LEVEL_ERROR;
 }
@@ -186,20 +184,20 @@ int GameDebug::logLevel() { return currentLevel.load(); }
 
 void GameDebug::Log(std::string_view msg) {
   if (currentLevel < LEVEL_LOG) return;
-  EnsureResetHook();
+  EnlistWithEngine();
   WriteEngineLog(LogKind::Log, msg);
   if (writeLog) WriteLogFile(msg);
 }
 
 void GameDebug::LogWarning(std::string_view msg) {
   if (currentLevel < LEVEL_ERROR) return;
-  EnsureResetHook();
+  EnlistWithEngine();
   WriteEngineLog(LogKind::Warning, msg);
 }
 
 void GameDebug::LogError(std::string_view msg, std::optional<std::string_view> stackTrace) {
   if (currentLevel < LEVEL_ERROR) return;
-  EnsureResetHook();
+  EnlistWithEngine();
   std::string stack = stackTrace ? std::string(*stackTrace) : engine::CurrentStackTrace(2);
   WriteEngineLog(LogKind::Error, msg, stack);
   if (writeError) WriteErrorFile(msg, stack);
@@ -208,7 +206,7 @@ void GameDebug::LogError(std::string_view msg, std::optional<std::string_view> s
 
 void GameDebug::LogLuaError(std::string_view msg, std::string_view stackTrace) {
   if (currentLevel < LEVEL_ERROR) return;
-  EnsureResetHook();
+  EnlistWithEngine();
   std::string text(msg);
   text += '\n';
   text += stackTrace;
@@ -221,7 +219,7 @@ void GameDebug::LogLuaException(std::string_view msg) { throw LuaException(std::
 
 void GameDebug::LogException(const std::exception& e) {
   if (currentLevel < LEVEL_ERROR) return;
-  EnsureResetHook();
+  EnlistWithEngine();
   std::string stack;
   if (auto* traced = dynamic_cast<const engine::TracedError*>(&e)) {
     stack = traced->stackTrace();

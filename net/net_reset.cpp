@@ -1,8 +1,6 @@
 #include "net/net_reset.h"
 
-#include <mutex>
-
-#include "engine/engine.h"
+#include "engine/core/per_engine.h"
 #include "net/tcp_cache_buffer.h"
 #include "net/tcp_parser.h"
 #include "net/tcp_receive_msg.h"
@@ -10,16 +8,17 @@
 
 namespace tessera {
 
-void RegisterNetResetHook() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    engine::Engine::AddResetHook("net", [] {
-      TcpParser::ResetCipher();
-      TcpCacheBuffer::Clear();
-      TcpSendMsg::msgQueue().Clear();
-      TcpReceiveMsg::msgQueue().Clear();
-    });
-  });
+namespace {
+
+void ResetNetState() {
+  TcpParser::ResetCipher();
+  TcpCacheBuffer::Clear();
+  TcpSendMsg::msgQueue().Clear();
+  TcpReceiveMsg::msgQueue().Clear();
 }
+
+}  // namespace
+
+void EnlistNetState() { engine::PerEngineReset<&ResetNetState>(); }
 
 }  // namespace tessera

@@ -1,10 +1,10 @@
 #pragma once
-// Registers, once, the engine reset hook of the server connection: when an
+// Enlists the server connection's static state with the engine: when an
 // engine is torn down the packet key and mask return to the built-in ones
 // with scrambling on, and the buffer and record pools are emptied.
 
 namespace tessera {
 
-void RegisterNetResetHook();
+void EnlistNetState();
 
 }  // namespace tessera

@@ -32,7 +32,7 @@ void NetworkManager::CreateInstance() {
     GameDebug::LogError("NetworkManager.Instance already exist");
     return;
   }
-  RegisterNetResetHook();
+  EnlistNetState();
   auto* object = engine::SceneObject::Create("NetworkManager");
   object->DontDestroyOnLoad();
   gInstance = object->AddComponent<NetworkManager>();

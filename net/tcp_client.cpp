@@ -31,7 +31,7 @@ class FunctionCallback final : public TcpClientCallback {
 }  // namespace
 
 std::shared_ptr<TcpClient> TcpClient::New() {
-  RegisterNetResetHook();
+  EnlistNetState();
   auto client = std::make_shared<TcpClient>(PrivateTag{});
   if (auto* manager = NetworkManager::Instance()) manager->AddTcpClient(client);
   return client;

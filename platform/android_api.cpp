@@ -15,7 +15,7 @@ struct AndroidState {
 };
 
 AndroidState& State() {
-  RegisterPlatformResetHook();
+  EnlistPlatformState();
   static AndroidState state;
   return state;
 }

@@ -6,7 +6,7 @@ namespace tessera {
 namespace {
 
 std::map<std::string, std::shared_ptr<AndroidJavaClass>, std::less<>>& Classes() {
-  RegisterPlatformResetHook();
+  EnlistPlatformState();
   static std::map<std::string, std::shared_ptr<AndroidJavaClass>, std::less<>> classes;
   return classes;
 }

@@ -1,8 +1,8 @@
 #include "platform/desktop_devices.h"
 
-#include <mutex>
 #include <optional>
 
+#include "engine/core/per_engine.h"
 #include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "update/game_setting.h"
@@ -35,12 +35,7 @@ struct State {
   std::optional<std::string> photoPicture;  // the command line's, over the file's
 };
 
-State& TheState() {
-  static State state;
-  static std::once_flag hooked;
-  std::call_once(hooked, [] { engine::Engine::AddResetHook("platform.DesktopDevices", [] { state = {}; }); });
-  return state;
-}
+State& TheState() { return engine::PerEngine<State>(); }
 
 std::string Resolve(const std::string& path, const std::filesystem::path& base) {
   if (path.empty() || std::filesystem::path(path).is_absolute() || base.empty()) return path;

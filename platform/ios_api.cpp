@@ -10,7 +10,7 @@ namespace tessera {
 namespace {
 
 std::map<std::string, std::string, std::less<>>& Keychain() {
-  RegisterPlatformResetHook();
+  EnlistPlatformState();
   static std::map<std::string, std::string, std::less<>> keychain;
   return keychain;
 }

@@ -27,7 +27,7 @@ struct FacadeState {
 };
 
 FacadeState& State() {
-  RegisterPlatformResetHook();
+  EnlistPlatformState();
   static FacadeState state;
   return state;
 }

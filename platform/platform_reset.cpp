@@ -1,8 +1,6 @@
 #include "platform/platform_reset.h"
 
-#include <mutex>
-
-#include "engine/engine.h"
+#include "engine/core/per_engine.h"
 #include "platform/android_api.h"
 #include "platform/android_java_class.h"
 #include "platform/ios_api.h"
@@ -11,17 +9,18 @@
 
 namespace tessera {
 
-void RegisterPlatformResetHook() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    engine::Engine::AddResetHook("platform", [] {
-      SPSDK::Reset();
-      PlatformAPI::Reset();
-      AndroidAPI::Reset();
-      IosAPI::Reset();
-      AndroidJavaRuntime::Reset();
-    });
-  });
+namespace {
+
+void ResetPlatformState() {
+  SPSDK::Reset();
+  PlatformAPI::Reset();
+  AndroidAPI::Reset();
+  IosAPI::Reset();
+  AndroidJavaRuntime::Reset();
 }
+
+}  // namespace
+
+void EnlistPlatformState() { engine::PerEngineReset<&ResetPlatformState>(); }
 
 }  // namespace tessera

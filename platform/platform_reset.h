@@ -1,10 +1,10 @@
 #pragma once
 // The static state of the platform library (plugin classes, the facade's
 // battery values and bound classes, the channel SDK bridge's callback) is
-// cleared by one engine reset hook, registered on first use.
+// put back with every engine's teardown; enlisted on first use.
 
 namespace tessera {
 
-void RegisterPlatformResetHook();
+void EnlistPlatformState();
 
 }  // namespace tessera

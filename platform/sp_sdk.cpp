@@ -18,7 +18,7 @@ struct BridgeState {
 };
 
 BridgeState& State() {
-  RegisterPlatformResetHook();
+  EnlistPlatformState();
   static BridgeState state;
   return state;
 }

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/per_engine.h"
 #include "engine/engine.h"
-#include "engine/render/reset_state.h"
 #include "logging/game_debug.h"
 
 namespace tessera {
@@ -17,7 +17,7 @@ struct PlayerState {
   bool skipcg = false;
   int playMode = CGPlayer::CANCEL_ON_INPUT;
 };
-PlayerState& State() { return engine::ResetState<PlayerState>("cg_player"); }
+PlayerState& State() { return engine::PerEngine<PlayerState>(); }
 
 void Step(std::string_view step) {
   if (State().hooks.analyticsStep) State().hooks.analyticsStep("PlayCG", step);

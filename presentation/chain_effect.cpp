@@ -5,7 +5,7 @@
 
 #include "engine/render/camera.h"
 #include "engine/render/layer.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "presentation/look_at.h"
 
 namespace tessera {
@@ -23,7 +23,7 @@ bool Shown(const engine::SceneObject* object) {
 }  // namespace
 
 int ChainEffect::hideLayer() {
-  HideLayer& hide = engine::ResetState<HideLayer>("chain_effect.hide");
+  HideLayer& hide = engine::PerEngine<HideLayer>();
   if (!hide.lookedUp) {
     hide.layer = engine::LayerMask::NameToLayer("Hide");
     hide.lookedUp = true;

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "engine/core/per_engine.h"
 #include "engine/engine.h"
 #include "engine/scene/scene_object.h"
 #include "presentation/material_utils.h"
@@ -17,15 +18,10 @@ constexpr std::string_view OUTLINE = "_Outline";
 constexpr std::string_view ALPHA = "_Alpha";
 
 // Instance id -> handler; a destroyed handler leaves a null entry.
-std::map<int64_t, engine::Ref<RenderObjectHandler>>& BatchObjects() {
-  static std::map<int64_t, engine::Ref<RenderObjectHandler>> objects;
-  static const bool hooked = [] {
-    engine::Engine::AddResetHook("presentation.RenderObjectHandler", [] { objects.clear(); });
-    return true;
-  }();
-  (void)hooked;
-  return objects;
-}
+struct BatchObjectMap {
+  std::map<int64_t, engine::Ref<RenderObjectHandler>> objects;
+};
+std::map<int64_t, engine::Ref<RenderObjectHandler>>& BatchObjects() { return engine::PerEngine<BatchObjectMap>().objects; }
 
 bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 

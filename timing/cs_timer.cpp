@@ -1,6 +1,6 @@
 #include "timing/cs_timer.h"
 
-#include "timing/static_state.h"
+#include "engine/core/per_engine.h"
 
 namespace tessera {
 namespace {
@@ -8,10 +8,9 @@ namespace {
 // Set when the application begins to quit.
 struct QuitState {
   bool _isQuit = false;
-  void Reset() { _isQuit = false; }
 };
 
-QuitState& Quit() { return StaticState<QuitState>("CSTimer"); }
+QuitState& Quit() { return engine::PerEngine<QuitState>(); }
 
 }  // namespace
 

@@ -6,17 +6,16 @@
 
 #include "logging/game_debug.h"
 #include "timing/script_clock.h"
-#include "timing/static_state.h"
+#include "engine/core/per_engine.h"
 
 namespace tessera {
 namespace {
 
 // Key -> start time in local ticks.
 struct WatchDict : std::map<std::string, int64_t, std::less<>> {
-  void Reset() { clear(); }
 };
 
-WatchDict& timeWatchDict() { return StaticState<WatchDict>("GameWatch"); }
+WatchDict& timeWatchDict() { return engine::PerEngine<WatchDict>(); }
 
 }  // namespace
 

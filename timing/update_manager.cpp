@@ -7,7 +7,7 @@
 
 #include "logging/game_debug.h"
 #include "engine/log/engine_log.h"
-#include "timing/static_state.h"
+#include "engine/core/per_engine.h"
 
 namespace tessera {
 
@@ -54,16 +54,15 @@ struct State {
   Node* curLinkedNode = nullptr;                // the entry the running walk visits next
   std::vector<std::unique_ptr<Node>> entries;  // every entry ever made (both lists)
 
-  void Reset() {
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
     for (Node* n = lateUpdateList.first; n; n = n->next) n->Detach();
-    lateUpdateList = {};
-    unUseList = {};
-    curLinkedNode = nullptr;
-    entries.clear();
   }
 };
 
-State& S() { return StaticState<State>("UpdateManager"); }
+State& S() { return engine::PerEngine<State>(); }
 
 }  // namespace
 

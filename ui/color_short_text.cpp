@@ -1,6 +1,6 @@
 #include "ui/color_short_text.h"
 
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 
 namespace tessera {
 namespace {
@@ -9,7 +9,7 @@ struct State {
   engine::Ref<ColorShortText> instance;
   std::shared_ptr<ShortColorMarkup> markup;
 };
-State& S() { return engine::ResetState<State>("ui.color_short_text"); }
+State& S() { return engine::PerEngine<State>(); }
 
 const ColorPalette* InstancePalette() {
   ColorShortText* instance = ColorShortText::Instance();

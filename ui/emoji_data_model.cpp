@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "engine/render/ui_atlas.h"
 
 namespace tessera {
@@ -12,7 +12,7 @@ namespace {
 struct State {
   std::optional<std::map<std::string, int>> info;
 };
-State& S() { return engine::ResetState<State>("ui.emoji_data_model"); }
+State& S() { return engine::PerEngine<State>(); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -1,6 +1,6 @@
 #include "ui/global_event_query.h"
 
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 
 namespace tessera {
 namespace {
@@ -8,7 +8,7 @@ namespace {
 struct Query {
   lua::ScriptFunction function;
 };
-Query& State() { return engine::ResetState<Query>("ui.global_event_query"); }
+Query& State() { return engine::PerEngine<Query>(); }
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/engine.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "ui/script_values.h"
 
 namespace tessera {
@@ -17,7 +17,7 @@ struct InstanceState {
   std::weak_ptr<engine::Object> alive;
   HotkeyHandler* instance = nullptr;
 };
-InstanceState& State() { return engine::ResetState<InstanceState>("ui.hotkey_handler"); }
+InstanceState& State() { return engine::PerEngine<InstanceState>(); }
 
 bool Has(const std::vector<int32_t>& list, int32_t key) { return std::find(list.begin(), list.end(), key) != list.end(); }
 

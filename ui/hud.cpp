@@ -2,13 +2,13 @@
 
 
 #include "engine/render/layer.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "engine/ui/ui_visibility_watcher.h"
 
 namespace tessera {
 namespace {
 
-HudDirectory& Huds() { return engine::ResetState<HudDirectory>("ui.hud_registry"); }
+HudDirectory& Huds() { return engine::PerEngine<HudDirectory>(); }
 
 }  // namespace
 

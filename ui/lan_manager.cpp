@@ -1,9 +1,9 @@
 #include "ui/lan_manager.h"
 
 #include <filesystem>
-#include <mutex>
 #include <vector>
 
+#include "engine/core/per_engine.h"
 #include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "update/config_file.h"
@@ -12,12 +12,11 @@
 namespace tessera {
 namespace {
 
-std::unordered_map<std::string, LanDataTxt>& Table() {
-  static std::once_flag once;
-  std::call_once(once, [] { engine::Engine::AddResetHook("LanManager", [] { LanManager::Reset(); }); });
-  static std::unordered_map<std::string, LanDataTxt> table;
-  return table;
-}
+struct LanTable {
+  std::unordered_map<std::string, LanDataTxt> table;
+};
+
+std::unordered_map<std::string, LanDataTxt>& Table() { return engine::PerEngine<LanTable>().table; }
 
 }  // namespace
 

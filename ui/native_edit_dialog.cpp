@@ -4,7 +4,7 @@
 
 #include "logging/game_debug.h"
 #include "engine/engine.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "engine/render/screen.h"
 #include "engine/ui/text/utf8.h"
 #include "engine/ui/ui_label.h"
@@ -25,7 +25,7 @@ struct DialogState {
   lua::ScriptFunction luaShowInputCallback, luaHideInputCallback;
   bool installed = false;
 };
-DialogState& S() { return engine::ResetState<DialogState>("ui.native_edit_dialog"); }
+DialogState& S() { return engine::PerEngine<DialogState>(); }
 
 // The fields' native editor on Android: opens the box on selection.
 class Editor : public engine::UIInputNativeEditor {

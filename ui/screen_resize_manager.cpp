@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/engine.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_widget.h"
@@ -18,7 +18,7 @@ struct State {
   std::unique_ptr<ScreenResizeManager> instance;
   ScreenResizeManager::Device device;
 };
-State& S() { return engine::ResetState<State>("ui.screen_resize_manager"); }
+State& S() { return engine::PerEngine<State>(); }
 
 // Interface units per pixel of the game's interface root (1 without one).
 float InterfaceScale() {

@@ -5,7 +5,7 @@
 #include "engine/engine.h"
 #include "engine/render/camera.h"
 #include "engine/render/layer.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "engine/runtimes/gesture/touch_gestures.h"
 #include "engine/ui/ui_collider.h"
 #include "ui/script_values.h"
@@ -22,7 +22,7 @@ struct State {
   bool isTouch = false;
   Vector2 touchPos1, touchPos2;
 };
-State& S() { return engine::ResetState<State>("ui.touch_gesture_handler"); }
+State& S() { return engine::PerEngine<State>(); }
 
 void UpdatePositions(const engine::GestureEvent& e, int fingers) {
   State& s = S();

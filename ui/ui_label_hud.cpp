@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "assets/shader_helper.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/text/true_type_font.h"
 #include "engine/ui/ui_font_links.h"
@@ -22,7 +22,7 @@ struct MaterialCache {
   // font instance id -> render queue -> material
   std::unordered_map<int64_t, std::map<int, std::shared_ptr<engine::Material>>> byFont;
 };
-MaterialCache& Materials() { return engine::ResetState<MaterialCache>("ui.label_hud_materials"); }
+MaterialCache& Materials() { return engine::PerEngine<MaterialCache>(); }
 
 bool ShaderNameHas(const engine::UIFont& font, std::string_view part) {
   const auto& material = font.material();

@@ -13,7 +13,7 @@ struct SettingsServices {
 };
 
 GameConfigData& Values() {
-  RegisterUpdateResetHook();
+  EnlistUpdateState();
   static GameConfigData values;
   return values;
 }

@@ -20,7 +20,7 @@ struct PathCache {
 };
 
 PathCache& Cache() {
-  RegisterUpdateResetHook();
+  EnlistUpdateState();
   static PathCache cache;
   return cache;
 }

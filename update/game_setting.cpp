@@ -40,7 +40,7 @@ std::optional<GameSettingData> GameSetting::LoadGameSettingData() {
 }
 
 void GameSetting::Setup() {
-  RegisterUpdateResetHook();
+  EnlistUpdateState();
   auto text = LoadGameSettingText();
   GameConfig::Load(text ? *text : std::string_view());
   std::optional<GameSettingData> data;
@@ -68,7 +68,7 @@ void GameSetting::Setup() {
 }
 
 void GameSetting::SetupServerUrlConfig(const StaticConfig* config) {
-  RegisterUpdateResetHook();
+  EnlistUpdateState();
   if (!config) {
     GameDebug::LogError("ServerUrlConfig is null ");
     return;

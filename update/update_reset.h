@@ -1,10 +1,10 @@
 #pragma once
 // The static state of the update library (folders, settings, versions,
-// service identifiers) is cleared by one engine reset hook, registered the
-// first time any of that state is touched.
+// service identifiers) is put back with every engine's teardown; enlisted
+// the first time any of that state is touched.
 
 namespace tessera {
 
-void RegisterUpdateResetHook();
+void EnlistUpdateState();
 
 }  // namespace tessera

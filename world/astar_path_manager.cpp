@@ -3,21 +3,18 @@
 #include <chrono>
 #include <functional>
 
+#include "engine/core/per_engine.h"
 #include "engine/engine.h"
 #include "logging/game_debug.h"
 
 namespace tessera {
 namespace {
 
-std::unique_ptr<AstarPathManager>& Slot() {
-  static std::unique_ptr<AstarPathManager> instance;
-  static const bool hooked = [] {
-    engine::Engine::AddResetHook("world.AstarPathManager", [] { instance.reset(); });
-    return true;
-  }();
-  (void)hooked;
-  return instance;
-}
+struct ManagerSlot {
+  std::unique_ptr<AstarPathManager> instance;
+};
+
+std::unique_ptr<AstarPathManager>& Slot() { return engine::PerEngine<ManagerSlot>().instance; }
 
 AstarPath* FindInScene(const engine::Engine& engine) {
   const std::function<AstarPath*(const engine::SceneObject&)> find = [&](const engine::SceneObject& object) {

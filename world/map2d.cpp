@@ -6,7 +6,7 @@
 
 #include "assets/resource_manager.h"
 #include "engine/bundle/text_asset.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "engine/scene/scene_object.h"
 #include "logging/game_debug.h"
 #include "pathfinding/graph_serializer.h"
@@ -33,7 +33,7 @@ struct Shared {
   float halfHeight = 5;
   float halfWidth = 5;
 };
-Shared& State() { return engine::ResetState<Shared>("world_map2d"); }
+Shared& State() { return engine::PerEngine<Shared>(); }
 
 void LoadError(const std::string& path, const std::string& why) {
   GameDebug::LogError("加载" + path + "错误");

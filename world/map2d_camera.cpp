@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/engine.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "world/walker_math.h"
 
 namespace tessera {
@@ -12,7 +12,7 @@ namespace {
 struct Shared {
   engine::Ref<Map2DCamera> instance;
 };
-Shared& State() { return engine::ResetState<Shared>("world_map2d_camera"); }
+Shared& State() { return engine::PerEngine<Shared>(); }
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 #include "engine/bundle/scene_template.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "engine/render/shader.h"
 #include "logging/game_debug.h"
 #include "world/map_asset_paths.h"
@@ -22,7 +22,7 @@ struct Pool {
   bool templateTried = false;
   std::vector<std::shared_ptr<Map2DTile>> idle;
 };
-Pool& ThePool() { return engine::ResetState<Pool>("world_map2d_tile"); }
+Pool& ThePool() { return engine::PerEngine<Pool>(); }
 
 engine::SceneObject* EnsureHolder(Pool& pool) {
   if (!pool.holder) {

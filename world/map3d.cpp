@@ -6,7 +6,7 @@
 #include "assets/resource_manager.h"
 #include "engine/bundle/scene_template.h"
 #include "engine/bundle/text_asset.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "logging/game_debug.h"
 #include "pathfinding/graph_serializer.h"
 #include "pathfinding/node_flags.h"
@@ -24,7 +24,7 @@ namespace NodeFlags = pathfinding::NodeFlags;
 struct Shared {
   engine::Ref<Map3D> current;
 };
-Shared& State() { return engine::ResetState<Shared>("world_map3d"); }
+Shared& State() { return engine::PerEngine<Shared>(); }
 
 std::shared_ptr<engine::TextAsset> LoadText(const std::string& path) {
   return std::dynamic_pointer_cast<engine::TextAsset>(ResourceManager::Load(path));

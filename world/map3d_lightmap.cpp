@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "engine/render/renderer.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "engine/render/shader.h"
 #include "engine/scene/scene_object.h"
 
@@ -20,7 +20,7 @@ void CollectMeshRenderers(const engine::SceneObject& object, std::vector<engine:
 struct Shadow {
   engine::Vector3 dir = engine::Vector3{-0.01266672f, -0.6694283f, -0.7427687f} * 2.0f;
 };
-Shadow& ShadowState() { return engine::ResetState<Shadow>("world_scene_setting"); }
+Shadow& ShadowState() { return engine::PerEngine<Shadow>(); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "boot/launcher/built_in_dialogue_view_controller.h"
 
 #include "boot/launcher/launcher_ui.h"
+#include "engine/core/per_engine.h"
 #include "engine/engine.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/ui_button.h"
@@ -16,15 +17,7 @@ struct DialogState {
   std::optional<BuiltInDialogueViewController::Answer> autoAnswer;
 };
 
-DialogState& State() {
-  static DialogState state;
-  static bool hooked = false;
-  if (!hooked) {
-    hooked = true;
-    engine::Engine::AddResetHook("BuiltInDialogueViewController", [] { State() = {}; });
-  }
-  return state;
-}
+DialogState& State() { return engine::PerEngine<DialogState>(); }
 
 constexpr std::string_view kInfoLabel = "SimpleWin/simple_InfoLabel";
 constexpr std::string_view kOkButton = "SimpleWin/simple_OKButton";

@@ -12,6 +12,7 @@
 #include "boot/launcher/game_launcher_view_controller.h"
 #include "boot/launcher/launcher_update_host.h"
 #include "boot/launcher/update_setting_view_controller.h"
+#include "engine/core/per_engine.h"
 #include "logging/game_debug.h"
 #include "boot/lua_host/lua_main.h"
 #include "engine/bundle/scene_template.h"
@@ -44,19 +45,15 @@ struct LauncherState {
   std::string handOverError;
 };
 
+void ResetLauncherStatics() {
+  GameLauncher::isTestVersionConfig = false;
+  GameLauncher::isTestHttpRoot = false;
+  GameLauncher::andriodUpdateInfo.reset();
+}
+
 LauncherState& State() {
-  static LauncherState state;
-  static bool hooked = false;
-  if (!hooked) {
-    hooked = true;
-    engine::Engine::AddResetHook("GameLauncher", [] {
-      State() = {};
-      GameLauncher::isTestVersionConfig = false;
-      GameLauncher::isTestHttpRoot = false;
-      GameLauncher::andriodUpdateInfo.reset();
-    });
-  }
-  return state;
+  engine::PerEngineReset<&ResetLauncherStatics>();
+  return engine::PerEngine<LauncherState>();
 }
 
 engine::Application& App() { return engine::Engine::Current().application(); }

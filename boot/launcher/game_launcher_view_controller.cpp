@@ -23,7 +23,7 @@ namespace tessera {
 namespace {
 
 engine::Ref<GameLauncherViewController>& InstanceRef() {
-  return ViewInstance<GameLauncherViewController>("GameLauncherViewController");
+  return ViewInstance<GameLauncherViewController>();
 }
 
 engine::UITexture* TextureAt(engine::SceneObject* root, std::string_view path) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/per_engine.h"
 #include "engine/engine.h"
 #include "engine/scene/scene_object.h"
 
@@ -40,16 +41,15 @@ class LauncherUI {
 };
 
 // The single open instance of a launcher view, forgotten when the engine
-// is torn down. `key` names the reset hook (one per view class).
+// is torn down.
 template <class T>
-engine::Ref<T>& ViewInstance(const char* key) {
-  static engine::Ref<T> instance;
-  static bool hooked = false;
-  if (!hooked) {
-    hooked = true;
-    engine::Engine::AddResetHook(key, [] { instance.reset(); });
-  }
-  return instance;
+struct OpenView {
+  engine::Ref<T> instance;
+};
+
+template <class T>
+engine::Ref<T>& ViewInstance() {
+  return engine::PerEngine<OpenView<T>>().instance;
 }
 
 }  // namespace tessera

@@ -12,7 +12,7 @@ namespace tessera {
 namespace {
 
 engine::Ref<UpdateSettingViewController>& InstanceRef() {
-  return ViewInstance<UpdateSettingViewController>("UpdateSettingViewController");
+  return ViewInstance<UpdateSettingViewController>();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "boot/lua_host/lua_main.h"
 
 #include "boot/bindings/framework_bindings.h"
+#include "engine/core/per_engine.h"
 #include "logging/crasheye.h"
 #include "logging/game_debug.h"
 #include "boot/lua_host/package_script_reader.h"
@@ -33,18 +34,12 @@
 namespace tessera {
 namespace {
 
-LuaMain* instance = nullptr;
-std::string scriptFolder;
+struct HostState {
+  LuaMain* instance = nullptr;
+  std::string scriptFolder;
+};
 
-void EnsureResetHook() {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
-  engine::Engine::AddResetHook("LuaMain", [] {
-    instance = nullptr;
-    scriptFolder.clear();
-  });
-}
+HostState& Host() { return engine::PerEngine<HostState>(); }
 
 // Script errors end the step they happen in; the engine logs them with the
 // Lua traceback as their stack.
@@ -57,16 +52,14 @@ void EnsureResetHook() {
 LuaMain::LuaMain() = default;
 LuaMain::~LuaMain() = default;
 
-LuaMain* LuaMain::Instance() { return instance; }
+LuaMain* LuaMain::Instance() { return Host().instance; }
 
 void LuaMain::SetScriptFolder(std::string folder) {
-  EnsureResetHook();
-  scriptFolder = std::move(folder);
+  Host().scriptFolder = std::move(folder);
 }
 
 void LuaMain::Awake() {
-  EnsureResetHook();
-  instance = this;
+  Host().instance = this;
   // The services exist before the state opens, so the bindings and main.lua
   // find them.
   try {
@@ -123,8 +116,8 @@ void LuaMain::OpenState() {
   luaState_->SetPrintSink([](std::string_view line) { GameDebug::Log(line); });
   luaState_->OpenNativeModules(luaopen_pb);
   RegisterFrameworkBindings(*luaState_);
-  if (!scriptFolder.empty()) {
-    luaState_->SetScriptReader(std::make_shared<lua::FolderScriptReader>(scriptFolder));
+  if (!Host().scriptFolder.empty()) {
+    luaState_->SetScriptReader(std::make_shared<lua::FolderScriptReader>(Host().scriptFolder));
   } else {
     luaState_->SetScriptReader(std::make_shared<PackageScriptReader>(
         engine::Engine::Current().application().persistentDataPath()));
@@ -206,7 +199,7 @@ void LuaMain::OnDestroy() {
   if (auto* hotkeys = HotkeyHandler::Instance()) hotkeys->Release();
   TalkingData::Dispose();
   GameDebug::Release();
-  if (instance == this) instance = nullptr;
+  if (Host().instance == this) Host().instance = nullptr;
 }
 
 }  // namespace tessera

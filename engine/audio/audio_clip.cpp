@@ -2,20 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "engine/audio/wav_file.h"
+#include "engine/core/per_engine.h"
 #include "engine/engine.h"
 
 namespace tessera::engine {
 namespace {
 
-std::vector<std::shared_ptr<AudioClip>>& Kept() {
-  static std::vector<std::shared_ptr<AudioClip>> kept;
-  static std::once_flag hooked;
-  std::call_once(hooked, [] { Engine::AddResetHook("engine.AudioClip", [] { Kept().clear(); }); });
-  return kept;
-}
+struct KeptClips {
+  std::vector<std::shared_ptr<AudioClip>> clips;
+};
+
+std::vector<std::shared_ptr<AudioClip>>& Kept() { return PerEngine<KeptClips>().clips; }
 
 bool StartsWith(std::span<const uint8_t> b, const char* tag, size_t at = 0) {
   size_t n = std::strlen(tag);

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <optional>
 
 #include "engine/audio/audio_config.h"
 #include "engine/audio/sound_card.h"
 #include "engine/audio/wav_file.h"
+#include "engine/core/per_engine.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 
@@ -31,20 +31,17 @@ struct Recording {
 struct State {
   AudioConfig config;
   std::optional<Recording> recording;
+
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    recording.reset();
+    sound_card::Close();
+  }
 };
 
-State& TheState() {
-  static State state;
-  static std::once_flag hooked;
-  std::call_once(hooked, [] {
-    Engine::AddResetHook("engine.audio", [] {
-      TheState().recording.reset();
-      TheState().config = {};
-      sound_card::Close();
-    });
-  });
-  return state;
-}
+State& TheState() { return PerEngine<State>(); }
 
 double Now() {
   Engine* engine = Engine::TryCurrent();

@@ -6,7 +6,7 @@
 #include "engine/bundle/resources.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 
 namespace tessera::engine {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 struct OpenBundles {
   std::map<std::string, std::weak_ptr<AssetBundle>, std::less<>> byName;
 };
-OpenBundles& Open() { return ResetState<OpenBundles>("bundles"); }
+OpenBundles& Open() { return PerEngine<OpenBundles>(); }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

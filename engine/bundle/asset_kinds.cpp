@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "engine/core/per_engine.h"
 #include "engine/engine.h"
 
 namespace tessera::engine {
@@ -14,19 +15,7 @@ struct Registry {
   bool seeded = false;
 };
 
-Registry& Kinds() {
-  static Registry registry;
-  static const bool hooked = [] {
-    Engine::AddResetHook("bundle.asset_kinds", [] {
-      std::lock_guard lock(Kinds().mutex);
-      Kinds().kinds.clear();
-      Kinds().seeded = false;
-    });
-    return true;
-  }();
-  (void)hooked;
-  return registry;
-}
+Registry& Kinds() { return PerEngine<Registry>(); }
 
 // Seeds the built-ins on first use after start or reset.
 std::unique_lock<std::mutex> Locked() {

@@ -6,7 +6,7 @@
 #include "engine/bundle/package_file.h"
 #include "engine/bundle/scene_template.h"
 #include "engine/bundle/text_asset.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "engine/render/texture.h"
 
 namespace tessera::engine {
@@ -15,7 +15,7 @@ namespace {
 struct Kept {
   std::vector<std::shared_ptr<Asset>> assets;
 };
-Kept& State() { return ResetState<Kept>("resources"); }
+Kept& State() { return PerEngine<Kept>(); }
 
 std::shared_ptr<Asset> FromFile(std::string_view path, std::vector<uint8_t> bytes) {
   std::string_view file = path.substr(path.rfind('/') + 1);

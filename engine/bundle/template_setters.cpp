@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/core/per_engine.h"
 #include "engine/engine.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
@@ -25,15 +26,7 @@ struct SetterList {
 void SeedBuiltIns(SetterList& list);
 
 SetterList& List() {
-  static SetterList list;
-  static const bool hooked = [] {
-    Engine::AddResetHook("bundle.template_setters", [] {
-      auto& l = List();
-      l.entries.resize(l.builtIn);
-    });
-    return true;
-  }();
-  (void)hooked;
+  auto& list = PerEngine<SetterList>();
   if (!list.seeded) {
     list.seeded = true;
     SeedBuiltIns(list);

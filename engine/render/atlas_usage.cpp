@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 
 namespace tessera::engine {
 namespace {
@@ -12,7 +12,7 @@ struct UsageState {
   std::function<bool(std::string_view)> active;
   std::function<void()> rebuild;
 };
-UsageState& State() { return ResetState<UsageState>("atlas_usage"); }
+UsageState& State() { return PerEngine<UsageState>(); }
 
 void Forget(std::string_view name) {
   auto& set = State().usedTextureNameSet;

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "engine/render/layer.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "engine/render/screen.h"
 #include "engine/scene/scene_object.h"
 
@@ -17,7 +17,7 @@ namespace {
 struct CameraList {
   std::vector<std::weak_ptr<Object>> enabled;
 };
-CameraList& Cameras() { return ResetState<CameraList>("cameras"); }
+CameraList& Cameras() { return PerEngine<CameraList>(); }
 
 void Forget(const Camera* camera) {
   auto& list = Cameras().enabled;

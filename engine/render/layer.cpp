@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "engine/scene/scene_object.h"
 
 namespace tessera::engine {
@@ -17,7 +17,7 @@ class ObjectLayer : public Component {
 struct LayerNames {
   std::array<std::string, LAYER_COUNT> names{"Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI"};
 };
-LayerNames& Names() { return ResetState<LayerNames>("layers"); }
+LayerNames& Names() { return PerEngine<LayerNames>(); }
 
 }  // namespace
 

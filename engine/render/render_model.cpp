@@ -8,7 +8,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/layer.h"
 #include "engine/render/renderer.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "engine/scene/scene_object.h"
 
 namespace tessera::engine {
@@ -19,7 +19,7 @@ struct ModelState {
   uint64_t nextHook = 1;
   std::vector<std::weak_ptr<Object>> visible;  // renderers seen in the last pass
 };
-ModelState& State() { return ResetState<ModelState>("model"); }
+ModelState& State() { return PerEngine<ModelState>(); }
 
 void CollectRenderers(const SceneObject& object, std::vector<Renderer*>& out) {
   if (object.IsDestroyed() || !object.activeSelf()) return;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 
 namespace tessera::engine {
 namespace {
@@ -14,7 +14,7 @@ struct ScreenState {
   ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
   int sleepTimeout = -2;  // the system setting
 };
-ScreenState& State() { return ResetState<ScreenState>("screen"); }
+ScreenState& State() { return PerEngine<ScreenState>(); }
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #include "engine/render/shader.h"
 
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 
 namespace tessera::engine {
 namespace {
@@ -31,7 +31,7 @@ constexpr BuiltIn BUILT_INS[] = {
 };
 
 ShaderRegistry& Registry() {
-  auto& r = ResetState<ShaderRegistry>("shaders");
+  auto& r = PerEngine<ShaderRegistry>();
   if (!r.seeded) {
     r.seeded = true;
     for (const auto& b : BUILT_INS) {

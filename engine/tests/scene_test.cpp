@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/per_engine.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 #include "testing/log_capture.h"
@@ -162,20 +163,43 @@ TEST_F(SceneTest, AddsRegisteredComponentsByTypeName) {
   EXPECT_FALSE(obj->IsDestroyed());
 }
 
-TEST(EngineLifetime, ShutdownDestroysEverythingAndRunsResetHooks) {
+struct CounterState {
+  int value = 0;
+  static inline int ended = 0;
+  CounterState() = default;
+  CounterState(const CounterState&) = delete;
+  CounterState& operator=(const CounterState&) = delete;
+  ~CounterState() { ++ended; }
+};
+
+int staticMember = 0;
+void ResetStaticMember() { staticMember = 0; }
+
+TEST(EngineLifetime, ShutdownDestroysEverythingAndRenewsPerEngineState) {
   std::vector<std::string> events;
   journal = &events;
-  static int resets = 0;
-  Engine::AddResetHook("test.counter", [] { ++resets; });
-  int before = resets;
+  CounterState* first = nullptr;
+  int endedBefore = CounterState::ended;
   {
     Engine engine;
     SceneObject::Create("a")->AddComponent<Probe>();
+    first = &PerEngine<CounterState>();
+    first->value = 7;
+    PerEngineReset<&ResetStaticMember>();
+    staticMember = 3;
   }
   journal = nullptr;
-  EXPECT_EQ(resets, before + 1);
   EXPECT_EQ(events.back(), "p.OnDestroy");
   EXPECT_EQ(Engine::TryCurrent(), nullptr);
+  EXPECT_EQ(CounterState::ended, endedBefore + 1);
+  EXPECT_EQ(staticMember, 0);
+  {
+    Engine engine;
+    EXPECT_EQ(&PerEngine<CounterState>(), first);
+    EXPECT_EQ(PerEngine<CounterState>().value, 0);
+    staticMember = 5;
+  }
+  EXPECT_EQ(staticMember, 0);  // enlisted once, reset with every engine
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/engine.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_collider.h"
 #include "engine/ui/ui_sprite.h"
@@ -14,7 +14,7 @@ namespace {
 struct Buttons {
   Ref<UIButton> current;
 };
-Buttons& Shared() { return ResetState<Buttons>("ui.buttons"); }
+Buttons& Shared() { return PerEngine<Buttons>(); }
 
 Color Lerp(Color a, Color b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};

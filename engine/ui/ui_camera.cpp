@@ -6,7 +6,7 @@
 #include "engine/engine.h"
 #include "engine/render/camera.h"
 #include "engine/render/layer.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "engine/render/screen.h"
 #include "engine/ui/ui_collider.h"
 #include "engine/ui/ui_panel.h"
@@ -40,7 +40,7 @@ struct EventState {
   std::vector<std::pair<uint64_t, std::function<void(SceneObject*)>>> clickListeners;
   uint64_t nextListener = 1;
 };
-EventState& State() { return ResetState<EventState>("ui.events"); }
+EventState& State() { return PerEngine<EventState>(); }
 
 float CameraDepth(const UICamera* c) {
   const Camera* cam = c->cachedCamera();

@@ -4,7 +4,7 @@
 
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "engine/render/shader.h"
 #include "engine/render/texture.h"
 #include "engine/ui/ui_panel.h"
@@ -18,7 +18,7 @@ struct Registry {
   bool queuesDirty = true;
   uint64_t nextOrder = 0;
 };
-Registry& State() { return ResetState<Registry>("ui.drawcalls"); }
+Registry& State() { return PerEngine<Registry>(); }
 
 std::string_view WithoutV2(std::string_view name) {
   return name.starts_with("V2_") ? name.substr(3) : name;

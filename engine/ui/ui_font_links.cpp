@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 
 namespace tessera::engine {
 namespace {
@@ -16,7 +16,7 @@ struct Links {
 struct FontLinks {
   std::map<int64_t, Links> byFont;
 };
-FontLinks& State() { return ResetState<FontLinks>("ui.fontlinks"); }
+FontLinks& State() { return PerEngine<FontLinks>(); }
 
 std::shared_ptr<UIFont> Live(const std::weak_ptr<UIFont>& weak) {
   auto font = weak.lock();

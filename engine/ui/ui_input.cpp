@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/engine.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "engine/ui/text/utf8.h"
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_label.h"
@@ -15,7 +15,7 @@ struct Inputs {
   Ref<UIInput> selection;
   std::shared_ptr<UIInputNativeEditor> editor;
 };
-Inputs& State() { return ResetState<Inputs>("ui.inputs"); }
+Inputs& State() { return PerEngine<Inputs>(); }
 
 // Byte offset of code point `index` (the end when beyond it).
 size_t ByteOffset(std::string_view text, size_t index) {

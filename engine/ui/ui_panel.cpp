@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "engine/render/screen.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/ui_draw_call.h"
@@ -16,7 +16,7 @@ struct Panels {
   std::vector<UIPanel*> enabled;
   uint64_t nextOrder = 0;
 };
-Panels& State() { return ResetState<Panels>("ui.panels"); }
+Panels& State() { return PerEngine<Panels>(); }
 
 using Basis = std::array<Vector3, 4>;  // origin and the images of the three unit axes
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/engine.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 #include "engine/render/screen.h"
 #include "engine/scene/scene_object.h"
 
@@ -13,7 +13,7 @@ namespace {
 struct Roots {
   std::vector<UIRoot*> list;
 };
-Roots& State() { return ResetState<Roots>("ui.roots"); }
+Roots& State() { return PerEngine<Roots>(); }
 
 }  // namespace
 

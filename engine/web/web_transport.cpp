@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/core/per_engine.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 #include "engine/web/web_request.h"
@@ -15,14 +16,25 @@
 namespace tessera::engine {
 namespace {
 
-std::unique_ptr<WebTransport>& Current() {
-  static std::unique_ptr<WebTransport> transport;
-  return transport;
-}
-std::mutex& CurrentMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
+struct TransportSlot {
+  std::mutex mutex;
+  std::unique_ptr<WebTransport> transport;
+
+  TransportSlot() = default;
+  TransportSlot(const TransportSlot&) = delete;
+  TransportSlot& operator=(const TransportSlot&) = delete;
+  // The transport's threads read the slot while it ends, so it ends outside the lock.
+  ~TransportSlot() {
+    std::unique_ptr<WebTransport> ending;
+    {
+      std::lock_guard lock(mutex);
+      ending.swap(transport);
+    }
+  }
+};
+
+std::unique_ptr<WebTransport>& Current() { return PerEngine<TransportSlot>().transport; }
+std::mutex& CurrentMutex() { return PerEngine<TransportSlot>().mutex; }
 
 // How long a thread expecting an answer soon spins before it sleeps.
 constexpr auto kSpin = std::chrono::microseconds(200);
@@ -164,13 +176,6 @@ WebTransport* WebTransport::Instance() {
   auto& transport = Current();
   if (!transport) {
     transport = std::make_unique<WebTransport>(engine->mainThread());
-    Engine::AddResetHook("engine.web", [] {
-      std::unique_ptr<WebTransport> ending;
-      {
-        std::lock_guard lock(CurrentMutex());
-        ending = std::move(Current());
-      }
-    });
   }
   return transport.get();
 }

@@ -4,8 +4,8 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
-#include <mutex>
 
+#include "engine/core/per_engine.h"
 #include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
@@ -56,10 +56,15 @@ std::string FullText(const std::exception& e) { return engine::ExceptionTypeName
 
 }  // namespace
 
+namespace {
+
+void ResetController() { HttpController::Instance().Reset(); }
+
+}  // namespace
+
 HttpController& HttpController::Instance() {
   static HttpController instance;
-  static std::once_flag hook;
-  std::call_once(hook, [] { engine::Engine::AddResetHook("io.http.controller", [] { instance.Reset(); }); });
+  engine::PerEngineReset<&ResetController>();
   return instance;
 }
 

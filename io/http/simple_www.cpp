@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/core/per_engine.h"
 #include "logging/game_debug.h"
 #include "engine/engine.h"
 
@@ -10,10 +11,11 @@ namespace {
 
 constexpr std::string_view kTimeoutMessage = "请求超时";
 
-SimpleWWW::CdnReporter& Reporter() {
-  static SimpleWWW::CdnReporter reporter;
-  return reporter;
-}
+struct ReporterSlot {
+  SimpleWWW::CdnReporter reporter;
+};
+
+SimpleWWW::CdnReporter& Reporter() { return engine::PerEngine<ReporterSlot>().reporter; }
 
 std::string Seconds(double seconds) {
   char text[32];
@@ -36,7 +38,6 @@ struct ScopeExit {
 
 void SimpleWWW::SetCdnReporter(CdnReporter reporter) {
   Reporter() = std::move(reporter);
-  engine::Engine::AddResetHook("io.http.cdnReporter", [] { Reporter() = nullptr; });
 }
 
 void SimpleWWW::Report(std::string_view url, std::string_view message) {

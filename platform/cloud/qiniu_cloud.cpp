@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <deque>
-#include <mutex>
 #include <vector>
 
+#include "engine/core/per_engine.h"
 #include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "engine/web/web_request.h"
@@ -53,12 +53,7 @@ struct State {
 
 State& TheState() {
   static State state;
-  // A guarded static, so the per-frame call pays one load rather than a call_once.
-  static const bool hooked = [] {
-    engine::Engine::AddResetHook("platform.QiniuCloud", [] { QiniuCloud::Reset(); });
-    return true;
-  }();
-  (void)hooked;
+  engine::PerEngineReset<&QiniuCloud::Reset>();
   return state;
 }
 

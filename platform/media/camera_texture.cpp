@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 
+#include "engine/core/per_engine.h"
 #include "engine/engine.h"
 #include "io/file_helper.h"
 #include "platform/media/photo_codec.h"
@@ -13,12 +13,11 @@
 namespace tessera {
 namespace {
 
-std::optional<std::vector<CameraStandInDevice>>& Configured() {
-  static std::optional<std::vector<CameraStandInDevice>> devices;
-  static std::once_flag hooked;
-  std::call_once(hooked, [] { engine::Engine::AddResetHook("platform.CameraStandIn", [] { devices.reset(); }); });
-  return devices;
-}
+struct ConfiguredSlot {
+  std::optional<std::vector<CameraStandInDevice>> devices;
+};
+
+std::optional<std::vector<CameraStandInDevice>>& Configured() { return engine::PerEngine<ConfiguredSlot>().devices; }
 
 const std::vector<CameraStandInDevice>& Devices() {
   const auto& configured = Configured();

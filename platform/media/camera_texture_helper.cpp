@@ -1,8 +1,8 @@
 #include "platform/media/camera_texture_helper.h"
 
-#include <mutex>
 #include <optional>
 
+#include "engine/core/per_engine.h"
 #include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
@@ -10,20 +10,18 @@
 namespace tessera {
 namespace {
 
-std::optional<std::vector<CameraDevice>>& Devices() {
-  static std::optional<std::vector<CameraDevice>> devices;
-  static std::once_flag hooked;
-  std::call_once(hooked, [] { engine::Engine::AddResetHook("platform.CameraTextureHelper", [] { devices.reset(); }); });
-  return devices;
-}
+struct DevicesSlot {
+  std::optional<std::vector<CameraDevice>> devices;
+};
+
+std::optional<std::vector<CameraDevice>>& Devices() { return engine::PerEngine<DevicesSlot>().devices; }
 
 // Textures handed out, kept like every created texture until destroyed.
-std::vector<std::shared_ptr<CameraTexture>>& Made() {
-  static std::vector<std::shared_ptr<CameraTexture>> made;
-  static std::once_flag hooked;
-  std::call_once(hooked, [] { engine::Engine::AddResetHook("platform.CameraTextures", [] { made.clear(); }); });
-  return made;
-}
+struct MadeSlot {
+  std::vector<std::shared_ptr<CameraTexture>> made;
+};
+
+std::vector<std::shared_ptr<CameraTexture>>& Made() { return engine::PerEngine<MadeSlot>().made; }
 
 }  // namespace
 

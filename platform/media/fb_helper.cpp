@@ -1,7 +1,7 @@
 #include "platform/media/fb_helper.h"
 
-#include <mutex>
 
+#include "engine/core/per_engine.h"
 #include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "platform/media/sdk_calls.h"
@@ -16,12 +16,7 @@ struct State {
   FBHelper::LoginCallback _luaCallback;
 };
 
-State& TheState() {
-  static State state;
-  static std::once_flag hooked;
-  std::call_once(hooked, [] { engine::Engine::AddResetHook("platform.FBHelper", [] { state = {}; }); });
-  return state;
-}
+State& TheState() { return engine::PerEngine<State>(); }
 
 std::string Quote(std::string_view text) {
   std::string out = "\"";

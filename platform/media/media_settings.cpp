@@ -1,8 +1,8 @@
 #include "platform/media/media_settings.h"
 
-#include <mutex>
 #include <optional>
 
+#include "engine/core/per_engine.h"
 #include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "update/game_setting.h"
@@ -24,12 +24,11 @@ struct PushSettingsFile {
   TESSERA_JSON_FIELDS(services)
 };
 
-std::optional<PushSettings>& Slot() {
-  static std::optional<PushSettings> slot;
-  static std::once_flag hooked;
-  std::call_once(hooked, [] { engine::Engine::AddResetHook("platform.MediaSettings", [] { slot.reset(); }); });
-  return slot;
-}
+struct InstanceSlot {
+  std::optional<PushSettings> slot;
+};
+
+std::optional<PushSettings>& Slot() { return engine::PerEngine<InstanceSlot>().slot; }
 
 }  // namespace
 

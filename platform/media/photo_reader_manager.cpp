@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 #include <regex>
 
+#include "engine/core/per_engine.h"
 #include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "io/base64.h"
@@ -22,12 +22,7 @@ struct Statics {
   int maxSize = PhotoReaderManager::DEFAULT_MAX_SIZE;
 };
 
-Statics& TheStatics() {
-  static Statics statics;
-  static std::once_flag hooked;
-  std::call_once(hooked, [] { engine::Engine::AddResetHook("platform.PhotoReaderManager", [] { statics = {}; }); });
-  return statics;
-}
+Statics& TheStatics() { return engine::PerEngine<Statics>(); }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
+#include "engine/core/per_engine.h"
 #include "engine/engine.h"
 #include "platform/media/camera_texture.h"
 
@@ -20,12 +20,7 @@ struct State {
   std::vector<std::shared_ptr<engine::Texture2D>> encoded;  // kept until destroyed
 };
 
-State& TheState() {
-  static State state;
-  static std::once_flag hooked;
-  std::call_once(hooked, [] { engine::Engine::AddResetHook("platform.QRCodeUtil", [] { QRCodeUtil::Reset(); }); });
-  return state;
-}
+State& TheState() { return engine::PerEngine<State>(); }
 
 struct QRcodeDeleter {
   void operator()(QRcode* code) const { QRcode_free(code); }

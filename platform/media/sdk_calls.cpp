@@ -1,18 +1,17 @@
 #include "platform/media/sdk_calls.h"
 
-#include <mutex>
 
+#include "engine/core/per_engine.h"
 #include "engine/engine.h"
 
 namespace tessera {
 namespace {
 
-std::vector<std::string>& Calls() {
-  static std::vector<std::string> calls;
-  static std::once_flag hooked;
-  std::call_once(hooked, [] { engine::Engine::AddResetHook("platform.SdkCalls", [] { calls.clear(); }); });
-  return calls;
-}
+struct CallsSlot {
+  std::vector<std::string> calls;
+};
+
+std::vector<std::string>& Calls() { return engine::PerEngine<CallsSlot>().calls; }
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "platform/media/share_sdk_manager.h"
 
-#include <mutex>
 
+#include "engine/core/per_engine.h"
 #include "engine/engine.h"
 #include "logging/game_debug.h"
 #include "platform/media/sdk_calls.h"
@@ -16,12 +16,7 @@ struct State {
   ShareSDKManager::Callback luaCallback;
 };
 
-State& TheState() {
-  static State state;
-  static std::once_flag hooked;
-  std::call_once(hooked, [] { engine::Engine::AddResetHook("platform.ShareSDKManager", [] { state = {}; }); });
-  return state;
-}
+State& TheState() { return engine::PerEngine<State>(); }
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #include "platform/media/talking_data.h"
 
 #include <algorithm>
-#include <mutex>
 
+#include "engine/core/per_engine.h"
 #include "engine/engine.h"
 #include "platform/media/sdk_calls.h"
 #include "update/game_config.h"
@@ -11,12 +11,11 @@
 namespace tessera {
 namespace {
 
-std::optional<TalkingData::Account>& Stored() {
-  static std::optional<TalkingData::Account> account;
-  static std::once_flag hooked;
-  std::call_once(hooked, [] { engine::Engine::AddResetHook("platform.TalkingData", [] { account.reset(); }); });
-  return account;
-}
+struct StoredSlot {
+  std::optional<TalkingData::Account> account;
+};
+
+std::optional<TalkingData::Account>& Stored() { return engine::PerEngine<StoredSlot>().account; }
 
 std::string Text(double value) {
   std::string text = std::to_string(value);

@@ -1,8 +1,8 @@
 #include "platform/media/xinge_sdk.h"
 
 #include <memory>
-#include <mutex>
 
+#include "engine/core/per_engine.h"
 #include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "platform/android_api.h"
@@ -13,12 +13,11 @@
 namespace tessera {
 namespace {
 
-std::shared_ptr<AndroidJavaClass>& Plugin() {
-  static std::shared_ptr<AndroidJavaClass> plugin;
-  static std::once_flag hooked;
-  std::call_once(hooked, [] { engine::Engine::AddResetHook("platform.XinGeSdk", [] { plugin.reset(); }); });
-  return plugin;
-}
+struct PluginSlot {
+  std::shared_ptr<AndroidJavaClass> plugin;
+};
+
+std::shared_ptr<AndroidJavaClass>& Plugin() { return engine::PerEngine<PluginSlot>().plugin; }
 
 enum class Side { Ios, Android, None };
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <stdexcept>
 
+#include "engine/core/per_engine.h"
 #include "logging/game_debug.h"
 #include "engine/audio/audio_config.h"
 #include "engine/audio/audio_source.h"
@@ -19,12 +19,11 @@
 namespace tessera {
 namespace {
 
-std::shared_ptr<AudioRecord>& Slot() {
-  static std::shared_ptr<AudioRecord> instance;
-  static std::once_flag hooked;
-  std::call_once(hooked, [] { engine::Engine::AddResetHook("platform.AudioRecord", [] { instance.reset(); }); });
-  return instance;
-}
+struct InstanceSlot {
+  std::shared_ptr<AudioRecord> instance;
+};
+
+std::shared_ptr<AudioRecord>& Slot() { return engine::PerEngine<InstanceSlot>().instance; }
 
 float Now() {
   engine::Engine* engine = engine::Engine::TryCurrent();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/core/per_engine.h"
 #include "logging/game_debug.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
@@ -52,6 +53,16 @@ void UpdateHost::Dialog(const std::string& message, Handler ok, Handler cancel, 
   }
 }
 
+namespace {
+
+void ResetAssetUpdate() {
+  InstanceRef().reset();
+  AssetUpdate::_isQuit = false;
+  AssetUpdate::_cleanUpResFlag = false;
+}
+
+}  // namespace
+
 AssetUpdate* AssetUpdate::Instance() { return InstanceRef().get(); }
 
 AssetUpdate* AssetUpdate::CreateInstance() {
@@ -60,11 +71,7 @@ AssetUpdate* AssetUpdate::CreateInstance() {
     return live;
   }
   if (!engine::Engine::TryCurrent()) return nullptr;
-  engine::Engine::AddResetHook("AssetUpdate", [] {
-    InstanceRef().reset();
-    _isQuit = false;
-    _cleanUpResFlag = false;
-  });
+  engine::PerEngineReset<&ResetAssetUpdate>();
   auto* object = engine::SceneObject::Create("AssetUpdate");
   object->DontDestroyOnLoad();
   auto* made = object->AddComponent<AssetUpdate>();

@@ -1,21 +1,22 @@
 #include "update/engine/cdn_report_helper.h"
 
+#include "engine/core/per_engine.h"
 #include "logging/game_debug.h"
 #include "engine/engine.h"
 
 namespace tessera {
 namespace {
 
-std::string& ReportUrl() {
-  static std::string url;
-  return url;
-}
+struct ReportSlot {
+  std::string url;
+};
+
+std::string& ReportUrl() { return engine::PerEngine<ReportSlot>().url; }
 
 }  // namespace
 
 void CdnReportHelper::Setup(std::string url) {
   ReportUrl() = std::move(url);
-  engine::Engine::AddResetHook("CdnReportHelper", [] { ReportUrl().clear(); });
 }
 
 const std::string& CdnReportHelper::reportUrl() { return ReportUrl(); }

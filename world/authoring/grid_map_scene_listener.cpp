@@ -1,6 +1,6 @@
 #include "world/authoring/grid_map_scene_listener.h"
 
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 
 namespace tessera {
 namespace {
@@ -12,7 +12,7 @@ struct QuitAction {
 }  // namespace
 
 std::function<void()>& GridMapSceneListener::onApplicationQuit() {
-  return engine::ResetState<QuitAction>("world_grid_map_scene_listener").action;
+  return engine::PerEngine<QuitAction>().action;
 }
 
 }  // namespace tessera

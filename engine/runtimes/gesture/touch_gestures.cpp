@@ -5,7 +5,7 @@
 #include "engine/engine.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 
 namespace tessera::engine {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 struct InstanceState {
   Ref<TouchGestures> instance;
 };
-InstanceState& State() { return ResetState<InstanceState>("gesture.instance"); }
+InstanceState& State() { return PerEngine<InstanceState>(); }
 
 float Length(Vector2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 float Distance(Vector2 a, Vector2 b) { return Length({a.x - b.x, a.y - b.y}); }

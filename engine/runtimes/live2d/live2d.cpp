@@ -1,6 +1,6 @@
 #include "engine/runtimes/live2d/live2d.h"
 
-#include "engine/render/reset_state.h"
+#include "engine/core/per_engine.h"
 
 namespace tessera::engine::live2d {
 namespace {
@@ -8,7 +8,7 @@ namespace {
 struct RuntimeState {
   int users = 0;
 };
-RuntimeState& State() { return ResetState<RuntimeState>("live2d"); }
+RuntimeState& State() { return PerEngine<RuntimeState>(); }
 
 }  // namespace
 

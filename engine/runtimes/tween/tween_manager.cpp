@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/core/per_engine.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 #include "engine/scene/scene_object.h"
@@ -11,10 +12,11 @@ namespace tessera::engine::tween {
 namespace {
 
 // The library's one instance (reset with the engine).
-Ref<TweenManager>& Current() {
-  static Ref<TweenManager> current;
-  return current;
-}
+struct ManagerSlot {
+  Ref<TweenManager> current;
+};
+
+Ref<TweenManager>& Current() { return PerEngine<ManagerSlot>().current; }
 
 const TweenSettings kDefaults{};
 
@@ -39,7 +41,6 @@ TweenManager* TweenManager::TryInstance() { return Current().get(); }
 
 TweenManager& TweenManager::Instance() {
   if (TweenManager* manager = Current().get()) return *manager;
-  Engine::AddResetHook("tween.TweenManager", [] { Current().reset(); });
   SceneObject* holder = SceneObject::Create("[Tweens]");
   holder->DontDestroyOnLoad();
   auto* manager = holder->AddComponent<TweenManager>();

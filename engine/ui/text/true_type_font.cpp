@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/core/per_engine.h"
 #include "engine/engine.h"
 #include "engine/render/texture.h"
 #include "engine/ui/text/utf8.h"
@@ -20,11 +21,7 @@ struct Shared {
   uint64_t nextId = 1;
 };
 
-Shared& State() {
-  static Shared state;
-  Engine::AddResetHook("ui.truetype", [] { State() = Shared{}; });
-  return state;
-}
+Shared& State() { return PerEngine<Shared>(); }
 
 int StyleFlags(FontStyle style) {
   switch (style) {

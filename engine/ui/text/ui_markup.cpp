@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/core/per_engine.h"
 #include "engine/engine.h"
 
 namespace tessera::engine {
@@ -18,10 +19,7 @@ struct Extensions {
   }
 };
 
-Extensions& Installed() {
-  static Extensions extensions;
-  return extensions;
-}
+Extensions& Installed() { return PerEngine<Extensions>(); }
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -178,10 +176,6 @@ bool UIMarkup::ParseColor(std::string_view hex, Color& out) {
 
 void UIMarkup::InstallExtension(std::shared_ptr<const MarkupExtension> extension) {
   if (!extension) return;
-  Engine::AddResetHook("ui.markup", [] {
-    Installed().list.clear();
-    Installed().Refresh();
-  });
   Installed().list.push_back(std::move(extension));
   Installed().Refresh();
 }
