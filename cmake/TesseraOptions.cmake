@@ -29,8 +29,17 @@ endfunction()
 
 # tessera_add_folders(FOLDER ...): adds each listed folder, which must have
 # its CMakeLists.txt, so a folder that lost it fails configuration instead
-# of leaving its targets out.
+# of leaving its targets out; a folder beside them with a CMakeLists.txt
+# that the list forgot fails too.
 function(tessera_add_folders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child ${children})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt AND NOT child IN_LIST ARGN)
+      file(RELATIVE_PATH shown ${TESSERA_ROOT} ${CMAKE_CURRENT_SOURCE_DIR}/${child})
+      file(RELATIVE_PATH lister ${TESSERA_ROOT} ${CMAKE_CURRENT_LIST_FILE})
+      message(FATAL_ERROR "folder ${shown} has a CMakeLists.txt but ${lister} does not list it")
+    endif()
+  endforeach()
   foreach(dir ${ARGN})
     if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
       file(RELATIVE_PATH shown ${TESSERA_ROOT} ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
