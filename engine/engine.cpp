@@ -57,7 +57,8 @@ void Engine::Guard(const std::function<void()>& call) {
     call();
   } catch (const std::exception& e) {
     if (auto* traced = dynamic_cast<const TracedError*>(&e)) {
-      EngineLog::Write(LogKind::Exception, ExceptionTypeName(e) + ": " + e.what(), traced->stackTrace());
+      // A traced error (a script's) speaks for itself: no C++ type name before it.
+      EngineLog::Write(LogKind::Exception, e.what(), traced->stackTrace());
     } else {
       EngineLog::LogException(e);
     }

@@ -221,12 +221,14 @@ void GameDebug::LogException(const std::exception& e) {
   if (currentLevel < LEVEL_ERROR) return;
   EnlistWithEngine();
   std::string stack;
+  std::string text;
   if (auto* traced = dynamic_cast<const engine::TracedError*>(&e)) {
     stack = traced->stackTrace();
+    text = e.what();
   } else {
     stack = engine::CurrentStackTrace(2);
+    text = engine::ExceptionTypeName(e) + ": " + e.what();
   }
-  std::string text = engine::ExceptionTypeName(e) + ": " + e.what();
   // Goes to the engine's log as an exception, which the hook sees as well.
   EngineLog::Write(LogKind::Exception, text, stack);
   if (writeError) WriteErrorFile(text + "\n" + stack, stack);

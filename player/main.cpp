@@ -6,8 +6,9 @@
 // With a package and neither --scripts nor --no-launcher it runs the launch
 // scene: the whole launch and update flow, ending with the Lua host on
 // "GameRoot"; the launcher's dialogs are answered by --answer. The exit
-// status is 0 after a normal end, 3 after a fatal update error and 1 when
-// the Lua host could not start.
+// status is 0 after a normal end, 3 after a fatal update error, 4 when a
+// script error happened during the run (--strict ends the run at the
+// first) and 1 when the Lua host could not start.
 
 #include <chrono>
 #include <climits>
@@ -26,6 +27,7 @@
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 #include "engine/web/web_transport.h"
+#include "logging/game_debug.h"
 #include "platform/media/photo_reader_manager.h"
 #include "player/player_options.h"
 #include "player/window/screenshot.h"
@@ -36,15 +38,25 @@ namespace {
 using namespace tessera;
 using Clock = std::chrono::steady_clock;
 
-void MirrorLogToStdout(std::string_view message, std::string_view, engine::LogKind) {
-  std::fwrite(message.data(), 1, message.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+// Errors go to stderr, an exception with its stack; everything else to stdout.
+void MirrorLog(std::string_view message, std::string_view stackTrace, engine::LogKind kind) {
+  const bool error = kind == engine::LogKind::Error || kind == engine::LogKind::Exception ||
+                     kind == engine::LogKind::Assert;
+  FILE* out = error ? stderr : stdout;
+  std::fwrite(message.data(), 1, message.size(), out);
+  std::fputc('\n', out);
+  if (kind == engine::LogKind::Exception && !stackTrace.empty()) {
+    std::fwrite(stackTrace.data(), 1, stackTrace.size(), out);
+    if (stackTrace.back() != '\n') std::fputc('\n', out);
+  }
+  std::fflush(out);
 }
 
 // Starts the Lua host on loose scripts (--scripts) or on the script package
 // of the data folder; false (with the reason on stderr) when it cannot start.
 bool StartScriptHost(const player::PlayerOptions& options) {
+  // As the launcher does: errors raised anywhere reach the data folder's Log.
+  GameDebug::Init(true);
   LuaMain::SetScriptFolder(options.scriptsFolder);
   auto* root = engine::SceneObject::Create("GameRoot");
   root->DontDestroyOnLoad();
@@ -58,6 +70,15 @@ bool StartScriptHost(const player::PlayerOptions& options) {
 }
 
 constexpr int kFatalUpdateError = 3;
+constexpr int kScriptError = 4;
+
+// The run ends early when the game's `start` failed (it would never run its
+// frames) and, with --strict, at the first script error.
+bool ScriptErrorsEndTheRun(const player::PlayerOptions& options) {
+  if (options.strict && LuaMain::ScriptErrorCount() > 0) return true;
+  const LuaMain* host = LuaMain::Instance();
+  return host != nullptr && host->startFailed();
+}
 
 bool UsesLauncher(const player::PlayerOptions& options) {
   return options.scriptsFolder.empty() && !options.noLauncher;
@@ -130,7 +151,7 @@ int Run(const player::PlayerOptions& options) {
     std::cerr << "tessera-player: cannot create the data folder " << options.dataFolder << ": " << ec.message() << "\n";
     return 2;
   }
-  auto hook = engine::EngineLog::AddHook(MirrorLogToStdout);
+  auto hook = engine::EngineLog::AddHook(MirrorLog);
   int status = 0;
   {
     engine::Engine eng{{.dataFolder = options.dataFolder, .packageFolder = options.packageFolder}};
@@ -165,7 +186,7 @@ int Run(const player::PlayerOptions& options) {
         if (window) window->PumpEvents();
         const uint64_t transportSeen = engine::WebTransport::ActivityCount();
         eng.Step(dt);
-        if (eng.application().quitRequested()) break;
+        if (eng.application().quitRequested() || ScriptErrorsEndTheRun(options)) break;
         // Back-to-back frames must not run the engine-clock time-outs of a
         // download out before its server answers: while a transfer is in
         // flight and the frame left nothing to do, wait for its next bytes,
@@ -177,6 +198,7 @@ int Run(const player::PlayerOptions& options) {
         }
       }
       if (launcher) status = LauncherStatus();
+      if (status == 0 && LuaMain::ScriptErrorCount() > 0) status = kScriptError;
       if (window && !options.screenshot.empty() && !WriteScreenshot(*window, options.screenshot) && status == 0) {
         status = 1;
       }

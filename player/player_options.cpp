@@ -47,6 +47,9 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
                  "Press this button of every launcher dialog by itself (first or second; default first, and "
                  "with --window none unless given). Each dialog's text and the button pressed go to the log.")
       ->check(CLI::IsMember({"first", "second"}));
+  app.add_flag("--strict", options.strict,
+               "End the run at the first script error (the exit status is then 4, as after any run in which "
+               "a script error happened).");
   std::string windowSize;
   app.add_option("--window-size", windowSize, "The window's size in pixels, WIDTHxHEIGHT (default 1334x750).")
       ->check([](const std::string& text) {
@@ -60,7 +63,8 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
   app.footer(
       "Exit status: 0 after --frames or when the game quits; 1 the game could not start (the Lua host, the window\n"
       "or the screenshot failed; the reason on stderr); 2 the command line was not understood, the launch has no\n"
-      "--package or the data folder cannot be made; 3 the launch ended in a fatal update error (see the log).\n");
+      "--package or the data folder cannot be made; 3 the launch ended in a fatal update error (see the log); 4 a\n"
+      "script error happened during the run (--strict ends the run at the first).\n");
   app.name("tessera-player");
   if (auto unknown = cli::FindUnknownWord(app, argc, argv)) {
     std::cerr << "tessera-player: error: " << *unknown << "\nRun with --help for more information.\n";

@@ -22,6 +22,7 @@ struct PlayerOptions {
   // Which button of every launcher dialog is pressed by itself: "first" or
   // "second"; empty: "first", except with --window, where a person answers.
   std::string answer;
+  bool strict = false;  // end the run at the first script error
 };
 
 // Parses argv; on --help or a usage error prints to stdout/stderr and

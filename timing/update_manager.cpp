@@ -107,7 +107,7 @@ void UpdateManager::CallLateUpdate() {
     try {
       current->value->CustomLateUpdate();
     } catch (const engine::TracedError& e) {
-      GameDebug::LogError(engine::ExceptionTypeName(e) + ": " + e.what(), e.stackTrace());
+      GameDebug::LogError(e.what(), e.stackTrace());
     } catch (const std::exception& e) {
       GameDebug::LogError(engine::ExceptionTypeName(e) + ": " + e.what(), engine::CurrentStackTrace());
     } catch (...) {

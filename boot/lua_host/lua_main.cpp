@@ -37,15 +37,19 @@ namespace {
 struct HostState {
   LuaMain* instance = nullptr;
   std::string scriptFolder;
+  int scriptErrorCount = 0;
 };
 
 HostState& Host() { return engine::PerEngine<HostState>(); }
 
-// Script errors end the step they happen in; the engine logs them with the
-// Lua traceback as their stack.
+// An error that stops the host's creation reaches whoever creates it, with
+// the Lua traceback as its stack.
 [[noreturn]] void RethrowWithTraceback(const lua::LuaError& e) {
+  ++Host().scriptErrorCount;
   throw engine::TracedError(e.what(), e.traceback());
 }
+
+double PlayTime() { return engine::Engine::Current().time().realtimeSinceStartup(); }
 
 }  // namespace
 
@@ -53,6 +57,15 @@ LuaMain::LuaMain() = default;
 LuaMain::~LuaMain() = default;
 
 LuaMain* LuaMain::Instance() { return Host().instance; }
+
+int LuaMain::ScriptErrorCount() { return Host().scriptErrorCount; }
+
+// A script error ends the step it happens in; the next frame calls the
+// scripts again, so an error in `update` repeats every frame and is counted.
+void LuaMain::ReportScriptError(std::string_view message, std::string_view traceback) {
+  ++Host().scriptErrorCount;
+  scriptErrors_.Report(message, traceback, PlayTime());
+}
 
 void LuaMain::SetScriptFolder(std::string folder) {
   Host().scriptFolder = std::move(folder);
@@ -112,7 +125,7 @@ void LuaMain::RecordCrashContext() {
 
 void LuaMain::OpenState() {
   luaState_ = std::make_unique<lua::LuaState>();
-  luaState_->SetErrorSink([](std::string_view msg, std::string_view trace) { GameDebug::LogLuaError(msg, trace); });
+  luaState_->SetErrorSink([this](std::string_view msg, std::string_view trace) { ReportScriptError(msg, trace); });
   luaState_->SetPrintSink([](std::string_view line) { GameDebug::Log(line); });
   luaState_->OpenNativeModules(luaopen_pb);
   RegisterFrameworkBindings(*luaState_);
@@ -138,7 +151,10 @@ void LuaMain::Start() {
     try {
       luaStart_->CallOrThrow();
     } catch (const lua::LuaError& e) {
-      RethrowWithTraceback(e);  // initDone stays false
+      ReportScriptError(e.what(), e.traceback());
+      startFailed_ = true;
+      luaStart_->Dispose();
+      return;  // initDone stays false
     }
     luaStart_->Dispose();
   }
@@ -147,6 +163,7 @@ void LuaMain::Start() {
 
 void LuaMain::Update() {
   if (!initDone_) return;
+  scriptErrors_.Summarise(PlayTime());
   // Input, network events, queued log lines and finished transfers are
   // handed over before the script's update, which then sees them this frame.
   if (auto* hotkeys = HotkeyHandler::Instance()) hotkeys->CallUpdate();
@@ -159,7 +176,8 @@ void LuaMain::Update() {
     try {
       luaUpdate_->CallOrThrow(engine::Engine::Current().time().deltaTime());
     } catch (const lua::LuaError& e) {
-      RethrowWithTraceback(e);  // skips this frame's collection
+      ReportScriptError(e.what(), e.traceback());
+      return;  // skips this frame's collection
     }
   }
   luaState_->CollectReleasedRefs();
@@ -175,7 +193,7 @@ void LuaMain::LateUpdate() {
     try {
       luaLateUpdate_->CallOrThrow(engine::Engine::Current().time().deltaTime());
     } catch (const lua::LuaError& e) {
-      RethrowWithTraceback(e);
+      ReportScriptError(e.what(), e.traceback());
     }
   }
 }
@@ -189,6 +207,7 @@ void LuaMain::OnApplicationPause(bool paused) {
 }
 
 void LuaMain::OnDestroy() {
+  if (engine::Engine::TryCurrent()) scriptErrors_.Summarise(PlayTime(), /*force=*/true);
   luaStart_.reset();
   luaUpdate_.reset();
   luaLateUpdate_.reset();

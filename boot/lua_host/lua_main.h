@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "boot/lua_host/script_error_log.h"
 #include "engine/scene/component.h"
 
 namespace tessera {
@@ -28,6 +29,11 @@ class LuaMain : public engine::Component {
   bool initDone() const { return initDone_; }
   // Why the creation step stopped (for example, no `main`); empty after a good start.
   const std::string& startError() const { return startError_; }
+  // `start` raised an error: the game's frame logic never runs.
+  bool startFailed() const { return startFailed_; }
+  // Script errors raised since the engine started, repeats included, in
+  // every host (`main`, `start`, the frame functions, script callbacks).
+  static int ScriptErrorCount();
 
   // Development mode: read loose scripts from `folder` instead of the
   // script package. Applies to hosts created afterwards; empty restores the
@@ -46,13 +52,16 @@ class LuaMain : public engine::Component {
   void RecordCrashContext();
   void OpenState();
   void RunMain();
+  void ReportScriptError(std::string_view message, std::string_view traceback);
 
   std::unique_ptr<lua::LuaState> luaState_;
   std::unique_ptr<lua::ScriptFunction> luaStart_;
   std::unique_ptr<lua::ScriptFunction> luaUpdate_;
   std::unique_ptr<lua::ScriptFunction> luaLateUpdate_;
   bool initDone_ = false;
+  bool startFailed_ = false;
   std::string startError_;
+  ScriptErrorLog scriptErrors_;
 };
 
 // `CodeHandler.Run`: the hook where generated start-up code goes; it does nothing.

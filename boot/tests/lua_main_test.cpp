@@ -59,6 +59,7 @@ class LuaMainTest : public ::testing::Test {
     return lines;
   }
   std::vector<std::string> Exceptions() const { return log.Of(LogKind::Exception); }
+  std::vector<std::string> Errors() const { return log.Of(LogKind::Error); }
 
   tessera::testing::LogCapture log;
   fs::path scripts;
@@ -130,12 +131,28 @@ TEST_F(LuaMainTest, AnUpdateErrorIsLoggedWithItsTracebackAndTheNextFrameRunsAgai
   eng->Step(0.1f);
   EXPECT_EQ(Printed().front(), "frame    1");
   EXPECT_EQ(Printed().back(), "frame    2");
-  auto exceptions = Exceptions();
-  ASSERT_EQ(exceptions.size(), 1u);
-  EXPECT_NE(exceptions[0].find("first frame fails"), std::string::npos) << exceptions[0];
-  const auto lines = log.lines();
-  auto it = std::find_if(lines.begin(), lines.end(), [](const auto& e) { return e.kind == LogKind::Exception; });
-  EXPECT_NE(it->stackTrace.find("stack traceback"), std::string::npos) << it->stackTrace;
+  auto errors = Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].starts_with("main.lua:6: first frame fails\nstack traceback:")) << errors[0];
+  EXPECT_EQ(errors[0].find("TracedError"), std::string::npos) << errors[0];
+  EXPECT_TRUE(Exceptions().empty());
+  EXPECT_EQ(LuaMain::ScriptErrorCount(), 1);
+}
+
+TEST_F(LuaMainTest, AnErrorRepeatingEveryFrameIsShownOnceThenCountedOnceASecond) {
+  Script("main.lua", R"(
+    return { update = function() error("still broken") end })");
+  StartHost();
+  for (int frame = 0; frame < 9; ++frame) eng->Step(0.25f);  // play time 0.25 to 2.25 s
+  auto errors = Errors();
+  ASSERT_EQ(errors.size(), 3u) << ::testing::PrintToString(errors);
+  EXPECT_TRUE(errors[0].starts_with("main.lua:2: still broken\nstack traceback:")) << errors[0];
+  EXPECT_EQ(errors[1], "main.lua:2: still broken (repeated 3 times)");
+  EXPECT_EQ(errors[2], "main.lua:2: still broken (repeated 4 times)");
+  EXPECT_EQ(LuaMain::ScriptErrorCount(), 9);
+  log.Clear();
+  eng.reset();  // the host goes: what was counted since the last summary is not lost
+  EXPECT_EQ(Errors(), std::vector<std::string>{"main.lua:2: still broken (repeated 1 time)"});
 }
 
 TEST_F(LuaMainTest, AStartErrorLeavesTheGameStopped) {
@@ -146,7 +163,9 @@ TEST_F(LuaMainTest, AStartErrorLeavesTheGameStopped) {
   eng->Step(0.1f);
   eng->Step(0.1f);
   EXPECT_FALSE(host->initDone());
-  EXPECT_EQ(Exceptions().size(), 1u);
+  EXPECT_TRUE(host->startFailed());
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_TRUE(Errors()[0].starts_with("main.lua:2: cannot start\nstack traceback:")) << Errors()[0];
   for (const auto& line : Printed()) EXPECT_NE(line, "should not run");
 }
 

@@ -92,6 +92,55 @@ TEST_F(PlayerTest, StopsWhenTheGameQuits) {
   EXPECT_EQ(result.output.find("frame    4"), std::string::npos) << result.output;
 }
 
+// The error file of the data folder's log, or "" when none was written.
+std::string ErrorFileText(const fs::path& data) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(data / "Log", ec)) {
+    if (entry.path().extension() == ".err") {
+      const auto bytes = tessera::ReadFileBytes(entry.path());
+      return std::string(bytes.begin(), bytes.end());
+    }
+  }
+  return "";
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST_F(PlayerTest, AScriptErrorIsShownOnceWithItsTracebackThenCountedAndTheRunFails) {
+  std::ofstream(root / "scripts" / "main.lua")
+      << "local n = 0\nreturn { update = function()\n  n = n + 1\n  print('frame', n)\n"
+         "  if n >= 3 then error('update fails') end\nend }";
+  auto result = RunPlayer(Args((root / "scripts").string()) + " --frames 25 --fps 10 --no-wait");
+  EXPECT_EQ(result.status, 4) << result.output;
+  EXPECT_EQ(Occurrences(result.output, "main.lua:5: update fails\nstack traceback:"), 1u) << result.output;
+  EXPECT_TRUE(result.Has("main.lua:5: update fails (repeated ")) << result.output;
+  EXPECT_TRUE(result.Has("frame    25")) << result.output;
+  EXPECT_FALSE(result.Has("TracedError")) << result.output;
+  const std::string errors = ErrorFileText(root / "data");
+  EXPECT_NE(errors.find("main.lua:5: update fails\nstack traceback:"), std::string::npos) << errors;
+}
+
+TEST_F(PlayerTest, StrictEndsTheRunAtTheFirstScriptErrorAndAFailedStartEndsItAlways) {
+  std::ofstream(root / "scripts" / "main.lua")
+      << "local n = 0\nreturn { update = function()\n  n = n + 1\n  print('frame', n)\n"
+         "  if n == 3 then error('third frame fails') end\nend }";
+  auto strict = RunPlayer(Args((root / "scripts").string()) + " --strict --frames 100 --fps 0");
+  EXPECT_EQ(strict.status, 4) << strict.output;
+  EXPECT_TRUE(strict.Has("main.lua:5: third frame fails")) << strict.output;
+  EXPECT_FALSE(strict.Has("frame    4")) << strict.output;
+
+  std::ofstream(root / "scripts" / "main.lua")
+      << "return { start = function() error('cannot start') end, update = function() print('update ran') end }";
+  auto failedStart = RunPlayer(Args((root / "scripts").string()) + " --frames 100 --fps 0");
+  EXPECT_EQ(failedStart.status, 4) << failedStart.output;
+  EXPECT_TRUE(failedStart.Has("main.lua:1: cannot start\nstack traceback:")) << failedStart.output;
+  EXPECT_FALSE(failedStart.Has("update ran")) << failedStart.output;
+}
+
 TEST_F(PlayerTest, FailsWithTheReasonWhenTheHostCannotStart) {
   auto missing = RunPlayer(Args((root / "scripts").string()) + " --frames 5");
   EXPECT_NE(missing.status, 0);
