@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -32,6 +33,7 @@
 #include "player/player_options.h"
 #include "player/window/screenshot.h"
 #include "player/window/window_player.h"
+#include "update/settings_schema.h"
 
 namespace {
 
@@ -139,12 +141,29 @@ bool WriteScreenshot(const player::WindowPlayer& window, const std::string& path
   return false;
 }
 
+// A package's settings with a mistyped key or a value of the wrong type
+// would start a game that silently ignores them; false with the reasons.
+bool PackageSettingsAreSound(const std::string& packageFolder) {
+  if (packageFolder.empty()) return true;
+  for (const char* name : {"GameSettingDataV2", "GameSettingDataV2.json"}) {
+    const std::filesystem::path path = std::filesystem::path(packageFolder) / name;
+    if (!std::filesystem::is_regular_file(path)) continue;
+    std::ifstream file(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto problems = CheckSettingsText(text, /*forPackage=*/false);
+    for (const std::string& problem : problems) std::cerr << "tessera-player: " << path.string() << ": " << problem << "\n";
+    return problems.empty();
+  }
+  return true;
+}
+
 int Run(const player::PlayerOptions& options) {
   if (UsesLauncher(options) && options.packageFolder.empty()) {
     std::cerr << "tessera-player: the launch needs the installed package (--package DIR); "
                  "--scripts or --no-launcher start the Lua host without it\n";
     return 2;
   }
+  if (!PackageSettingsAreSound(options.packageFolder)) return 2;
   std::error_code ec;
   std::filesystem::create_directories(options.dataFolder, ec);
   if (ec) {

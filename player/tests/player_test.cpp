@@ -177,6 +177,18 @@ TEST_F(PlayerTest, ThePhotoPickerRefusesHostilePicturesSayingWhy) {
   }
 }
 
+TEST_F(PlayerTest, APackageWhoseSettingsHaveAWrongTypeOrUnknownKeyIsRefused) {
+  fs::create_directories(root / "package");
+  std::ofstream(root / "package" / "GameSettingDataV2") << R"({"updateMode": "2", "resDir": "game"})";
+  auto result = RunPlayer("--package " + (root / "package").string() + " --data " + (root / "data").string() +
+                          " --frames 3 --fps 0");
+  EXPECT_EQ(result.status, 2) << result.output;
+  EXPECT_NE(result.output.find("GameSettingDataV2: \"updateMode\" must be an integer"), std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("unknown key \"resDir\" (did you mean 'resdir'?)"), std::string::npos)
+      << result.output;
+}
+
 TEST_F(PlayerTest, HelpExplainsEveryOption) {
   auto result = RunPlayer("--help");
   EXPECT_EQ(result.status, 0);

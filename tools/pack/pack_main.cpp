@@ -13,6 +13,7 @@
 #include "tools/pack/package_commands.h"
 #include "tools/pack/resconfig_commands.h"
 #include "tools/pack/script_commands.h"
+#include "tools/pack/settings_commands.h"
 
 namespace tessera::pack {
 namespace {
@@ -37,6 +38,7 @@ int PackMain(int argc, const char* const* argv, Console console) {
   AddBundleCommands(app, run);
   AddPackageCommands(app, run);
   AddMapCommands(app, run);
+  AddSettingsCommands(app, run);
   cli::AddExitStatusFooters(app, PACK_EXIT_STATUSES);
   if (auto unknown = cli::FindUnknownWord(app, argc, argv)) {
     console.err << "tessera-pack: error: " << *unknown << "\nRun with --help for more information.\n";

@@ -18,6 +18,7 @@
 #include "update/game_res_path.h"
 #include "update/internal_res_config.h"
 #include "update/res_config.h"
+#include "update/settings_schema.h"
 
 #ifndef TESSERA_DEFAULT_BUILTIN_DIR
 #define TESSERA_DEFAULT_BUILTIN_DIR ""
@@ -63,6 +64,13 @@ Settings ReadSettings(const PackageOptions& options) {
                                          rapidjson::GetParseError_En(doc.GetParseError()), doc.GetErrorOffset()));
   }
   if (!doc.IsObject()) throw std::runtime_error(options.settings.string() + ": the settings are not a JSON object");
+  if (const auto problems = CheckSettingsText(settings.text, /*forPackage=*/true); !problems.empty()) {
+    std::string message;
+    for (const std::string& problem : problems) {
+      message += (message.empty() ? "" : "\n") + options.settings.string() + ": " + problem;
+    }
+    throw std::runtime_error(message + "\n(every key is listed in docs/settings.md)");
+  }
   settings.resVersion = options.resVersion.value_or(IntMember(doc, "resVersion", options.settings));
   settings.svnVersion = options.svnVersion.value_or(IntMember(doc, "svnVersion", options.settings));
   if (options.resVersion || options.svnVersion) {

@@ -146,5 +146,44 @@ TEST_F(PackBinaryTest, PublishingWithoutAPatchChainFromServedVersionsWarns) {
   EXPECT_FALSE(chained.Has("warning")) << chained.output;
 }
 
+TEST_F(PackBinaryTest, PackageBuildNamesTheSettingsKeyAtFault) {
+  WriteFileBytes(dir / "scripts/main.lua", Bytes("return {}"));
+  WriteFileBytes(dir / "assets/Config/info.txt", Bytes("resources"));
+  struct Case {
+    std::string settings, message;
+  } cases[] = {
+      {R"({"updateMode": 0, "httpRoot": 5})", "\"httpRoot\" must be a string"},
+      {R"({"updateMode": 0, "showUpdateLog": "yes"})", "\"showUpdateLog\" must be a boolean"},
+      {R"({"updateMode": 0, "httpRot": "http://x"})", "unknown key \"httpRot\" (did you mean 'httpRoot'?)"},
+      {R"({"updateMode": 0, "services": {"cloudBuckt": "b"}})",
+       "unknown key \"services.cloudBuckt\" (did you mean 'cloudBucket'?)"},
+      {R"({"updateMode": 0, "desktop": {"cameras": [{"name": 3}]}})", "\"desktop.cameras[].name\" must be a string"},
+      {R"({"httpRoot": "http://x", "resdir": "game"})", "the required key \"updateMode\" is missing"},
+      {R"({"updateMode": 2, "resdir": "game"})", "\"updateMode\" 2 updates from the configuration server and the CDN, but \"httpRoot\" gives no address"},
+      {R"({"updateMode": 2, "httpRoot": "http://x", "resdir": ""})", "\"resdir\" is empty"},
+      {R"({"updateMode": 7})", "\"updateMode\" must be 0, 1 or 2, not 7"},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(dir / "settings.json", Bytes(c.settings));
+    const CommandResult run = Pack("package build --settings " + P("settings.json") + " --scripts " + P("scripts") +
+                                   " --assets " + P("assets") + " -o " + P("pkg"));
+    EXPECT_EQ(run.status, 1) << c.settings << "\n" << run.output;
+    EXPECT_TRUE(run.Has(P("settings.json") + ": " + c.message)) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(dir / "pkg")) << c.settings;
+    const CommandResult check = Pack("settings check " + P("settings.json"));
+    EXPECT_EQ(check.status, 1);
+    EXPECT_TRUE(check.Has(c.message)) << check.output;
+  }
+  WriteFileBytes(dir / "settings.json", Bytes(R"({"updateMode": 2, "httpRoot": "http://x", "resdir": "game"})"));
+  EXPECT_EQ(Pack("settings check " + P("settings.json")).status, 0);
+}
+
+// docs/settings.md is the table the tools check against, written out.
+TEST_F(PackBinaryTest, TheSettingsReferenceIsCurrent) {
+  ASSERT_EQ(Pack("settings doc -o " + P("settings.md")).status, 0);
+  EXPECT_EQ(ReadFileText(dir / "settings.md"), ReadFileText(std::filesystem::path(TESSERA_SOURCE_DIR) / "docs/settings.md"))
+      << "docs/settings.md is stale: run tessera-pack settings doc -o docs/settings.md";
+}
+
 }  // namespace
 }  // namespace tessera::pack
