@@ -58,7 +58,7 @@ bool JumpPointSearch::Supports(const GridGraph& graph) {
   return graph.Settings().neighbours == Connectivity::Eight && !graph.Settings().cutCorners;
 }
 
-const JumpPointSearch::OpenCells& JumpPointSearch::CellsFor(const GridGraph& graph, TagMask mask) {
+JumpPointSearch::OpenCells& JumpPointSearch::CellsFor(const GridGraph& graph, TagMask mask) {
   ++_useClock;
   const std::uint64_t revision = graph.Revision();
   for (OpenCells& cells : _cache) {
@@ -81,6 +81,9 @@ const JumpPointSearch::OpenCells& JumpPointSearch::CellsFor(const GridGraph& gra
   slot->width = width;
   slot->depth = depth;
   slot->lastUse = _useClock;
+  slot->searches = 0;
+  slot->tables.reset();
+  slot->blocks.reset();
   slot->open.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(depth + 2), 0);
   const int rows = depth + 2;
   slot->east.Init(rows, stride);
@@ -105,8 +108,15 @@ const JumpPointSearch::OpenCells& JumpPointSearch::CellsFor(const GridGraph& gra
 }
 
 void JumpPointSearch::Begin(const GridGraph& graph, int startNode, int goalNode, TagMask mask) {
-  const OpenCells& cells = CellsFor(graph, mask);
+  OpenCells& cells = CellsFor(graph, mask);
+  ++cells.searches;
+  const int wanted = _precompute == Precompute::Always ? 1 : _precompute == Precompute::OnReuse ? 2 : 0;
+  if (!cells.tables && wanted > 0 && cells.searches >= wanted && JumpTables::Fits(graph.Width() + 2, graph.Depth() + 2)) {
+    cells.tables.emplace(cells.open.data(), graph.Width() + 2, graph.Depth() + 2);
+    cells.blocks.emplace(cells.open.data(), graph.Width() + 2, graph.Depth() + 2);
+  }
   _cells = &cells;
+  _tables = _precompute != Precompute::Never && cells.tables ? &*cells.tables : nullptr;
   _open = cells.open.data();
   _width = graph.Width();
   _stride = _width + 2;
@@ -116,6 +126,7 @@ void JumpPointSearch::Begin(const GridGraph& graph, int startNode, int goalNode,
   _goal = pad(goalNode);
   _goalX = _goal % _stride;
   _goalY = _goal / _stride;
+  _way = _tables != nullptr && _pruneByBlocks && cells.blocks->MarkWay(_start, _goal) ? &*cells.blocks : nullptr;
   _expanded = 0;
   const std::size_t padded = cells.open.size();
   _openList.Reset(padded);
@@ -218,6 +229,7 @@ void JumpPointSearch::Expand(int node) {
 // or a cell with a forced neighbour) and returns its padded column (east,
 // west) or row (north, south); -1 when a closed cell comes first.
 int JumpPointSearch::JumpStraight(int px, int py, Dir dir) const {
+  if (_tables != nullptr) return TableJumpStraight(px, py, dir);
   const OpenCells& c = *_cells;
   const int S = _stride, R = _rows;
   switch (dir) {
@@ -250,6 +262,7 @@ int JumpPointSearch::JumpStraight(int px, int py, Dir dir) const {
 // move's axes finds one. Returns the number of diagonal steps to it, or -1.
 // Diagonal moves have no forced neighbours when corners may not be cut.
 int JumpPointSearch::JumpDiagonal(int px, int py, int dx, int dy) const {
+  if (_tables != nullptr) return TableJumpDiagonal(px, py, dx, dy);
   const std::uint8_t* open = _open;
   const int sy = dy * _stride;
   const Dir alongX = dx > 0 ? Dir::East : Dir::West;
@@ -265,8 +278,45 @@ int JumpPointSearch::JumpDiagonal(int px, int py, int dx, int dy) const {
   }
 }
 
+// JumpStraight by the tables: the precomputed stop, unless the goal lies
+// on the line before it.
+int JumpPointSearch::TableJumpStraight(int px, int py, Dir dir) const {
+  const bool alongRow = dir == Dir::East || dir == Dir::West;
+  const int sign = dir == Dir::East || dir == Dir::North ? 1 : -1;
+  const int position = alongRow ? px : py;
+  const bool goalOnLine = alongRow ? py == _goalY : px == _goalX;
+  const int goalAhead = goalOnLine ? ((alongRow ? _goalX : _goalY) - position) * sign : 0;
+  static constexpr JumpTables::Move MOVES[] = {JumpTables::East, JumpTables::West, JumpTables::North,
+                                               JumpTables::South};
+  const int reach = _tables->Distance(MOVES[static_cast<int>(dir)], px + py * _stride);
+  if (goalAhead > 0 && goalAhead <= std::abs(reach)) return position + sign * goalAhead;
+  return reach > 0 ? position + sign * reach : -1;
+}
+
+// JumpDiagonal by the tables: the precomputed stop, unless the goal, or the
+// row or column from which a straight jump reaches the goal, comes first.
+int JumpPointSearch::TableJumpDiagonal(int px, int py, int dx, int dy) const {
+  const int cell = px + py * _stride;
+  const int reach = _tables->Distance(JumpTables::Diagonal(dx, dy), cell);
+  const int limit = std::abs(reach);
+  const int ax = (_goalX - px) * dx, ay = (_goalY - py) * dy;
+  if (ax > 0 && ay > 0) {
+    const int k = std::min(ax, ay);
+    if (k <= limit && (reach <= 0 || k < reach)) {
+      const int m = cell + k * (dx + dy * _stride);
+      if (ax == ay) return k;
+      const int rest = ax > ay ? ax - k : ay - k;
+      const int along = ax > ay ? _tables->Distance(dx > 0 ? JumpTables::East : JumpTables::West, m)
+                                : _tables->Distance(dy > 0 ? JumpTables::North : JumpTables::South, m);
+      if (rest <= std::abs(along)) return k;
+    }
+  }
+  return reach > 0 ? reach : -1;
+}
+
 void JumpPointSearch::Relax(int from, int toX, int toY, std::uint64_t cost) {
   const int to = toX + toY * _stride;
+  if (_way != nullptr && !_way->OnWay(to)) return;
   const std::uint64_t g = _nodes[static_cast<std::size_t>(from)].g + cost;
   NodeState& state = _nodes[static_cast<std::size_t>(to)];
   if ((state.mark >> 1) != _generation) {
@@ -302,9 +352,10 @@ void JumpPointSearch::ExtractPath(std::vector<int>& nodes) const {
   nodes.push_back(ToNode(jumpPoints.front()));
   for (std::size_t i = 1; i < points; ++i) {
     const int a = jumpPoints[i - 1], b = jumpPoints[i];
-    const int step = Sign(b % S - a % S) + Sign(b / S - a / S) * S;
-    for (int n = a + step; n != b; n += step) nodes.push_back(ToNode(n));
-    nodes.push_back(ToNode(b));
+    const int dx = b % S - a % S, dy = b / S - a / S;
+    const int step = Sign(dx) + Sign(dy) * _width;  // in node indices, so no division per cell
+    int node = nodes.back();
+    for (int k = std::max(std::abs(dx), std::abs(dy)); k > 0; --k) nodes.push_back(node += step);
   }
 }
 

@@ -13,15 +13,22 @@
 // Like AStarSearch it runs in slices (Step) and keeps its buffers between
 // searches. It also keeps the traversable cells of the last few
 // (graph revision, tag mask) pairs, so repeated searches of one graph skip
-// rebuilding them. One search at a time; the graph must stay alive and
+// rebuilding them. A pair searched again (a graph that stays as it is) also
+// gets its jump distances precomputed (JumpTables), so later jumps are
+// lookups, and its blocks (BlockTree), so searches skip the pieces that
+// hang off the way between start and goal; a graph that changes between
+// searches keeps scanning everything. All of them find shortest paths. One search at a time; the graph must stay alive and
 // unchanged while a search on it runs. Not thread-safe.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "pathfinding/astar_search.h"
+#include "pathfinding/block_tree.h"
 #include "pathfinding/grid_graph.h"
+#include "pathfinding/jump_tables.h"
 #include "pathfinding/open_list.h"
 
 namespace tessera::pathfinding {
@@ -52,6 +59,19 @@ class JumpPointSearch {
   /// Frees the cached traversable cells.
   void ClearCache() { _cache.clear(); }
 
+  /// When a (graph revision, tag mask) pair gets its jump tables.
+  enum class Precompute {
+    Never,    // always scan
+    OnReuse,  // from its second search on (the default)
+    Always,   // from its first search on
+  };
+  void SetPrecompute(Precompute precompute) { _precompute = precompute; }
+  /// Whether the current search jumps by its tables.
+  bool UsesJumpTables() const { return _tables != nullptr; }
+  /// With tables, whether searches skip the pieces off the way (on by default).
+  void SetBlockPruning(bool prune) { _pruneByBlocks = prune; }
+  bool UsesBlockPruning() const { return _way != nullptr; }
+
  private:
   // Lines of bits, one bit per cell, with a zero word before and after
   // each line so scans may look one word back and never run off.
@@ -75,7 +95,10 @@ class JumpPointSearch {
     int width = 0;
     int depth = 0;
     std::uint64_t lastUse = 0;
+    int searches = 0;
     std::vector<std::uint8_t> open;
+    std::optional<JumpTables> tables;
+    std::optional<BlockTree> blocks;
     BitLines east, west, north, south;
   };
   struct NodeState {
@@ -85,15 +108,21 @@ class JumpPointSearch {
   };
   enum class Dir { East, West, North, South };
 
-  const OpenCells& CellsFor(const GridGraph& graph, TagMask mask);
+  OpenCells& CellsFor(const GridGraph& graph, TagMask mask);
   void Expand(int node);
   void Relax(int from, int toX, int toY, std::uint64_t cost);
   int JumpStraight(int px, int py, Dir dir) const;
   int JumpDiagonal(int px, int py, int dx, int dy) const;
+  int TableJumpStraight(int px, int py, Dir dir) const;
+  int TableJumpDiagonal(int px, int py, int dx, int dy) const;
   std::uint64_t Estimate(int px, int py) const;
   int ToNode(int padded) const;
 
   const OpenCells* _cells = nullptr;
+  const JumpTables* _tables = nullptr;
+  BlockTree* _way = nullptr;  // marks the current search's way
+  bool _pruneByBlocks = true;
+  Precompute _precompute = Precompute::OnReuse;
   const std::uint8_t* _open = nullptr;
   int _stride = 0;  // width + 2
   int _rows = 0;    // depth + 2

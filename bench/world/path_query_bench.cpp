@@ -1,5 +1,5 @@
-// Path queries on generated 512 x 512 maps (Moving AI format) of three
-// kinds, open ground with obstacles, rooms and mazes, as the maps' walkers
+// Path queries on generated 512 x 512 and 1024 x 1024 maps (Moving AI
+// format) of three kinds, open ground with obstacles, rooms and mazes, as the maps' walkers
 // make them: the path service with jump point search (the setting the
 // framework's path manager uses), with and without the walkers' smoothing,
 // beside a textbook A* baseline (std::priority_queue with lazy deletion,
@@ -26,7 +26,9 @@
 #include <vector>
 
 #include "bench/world/moving_ai_map.h"
+#include "pathfinding/block_tree.h"
 #include "pathfinding/jump_point_search.h"
+#include "pathfinding/jump_tables.h"
 #include "pathfinding/path_service.h"
 #include "pathfinding/seeker.h"
 
@@ -35,7 +37,6 @@ namespace {
 using namespace tessera::pathfinding;
 using tessera::bench::MapKind;
 
-constexpr int SIZE = 512;
 constexpr int QUERIES = 64;
 constexpr float CELL = 0.32f;  // a 2D map's 32-pixel cells
 
@@ -93,9 +94,9 @@ struct Map {
   int baselineLonger = 0;  // baseline path longer than the service's
 };
 
-Map MakeMap(MapKind kind, std::uint32_t seed, int corridor = 4) {
-  Map map{tessera::bench::ParseMovingAiMap(tessera::bench::GenerateMovingAiMap(kind, SIZE, seed, corridor), CELL)};
-  map.queries = tessera::bench::ConnectedQueries(map.graph, QUERIES, SIZE / 4, seed + 1);
+Map MakeMap(MapKind kind, int size, std::uint32_t seed, int corridor = 4) {
+  Map map{tessera::bench::ParseMovingAiMap(tessera::bench::GenerateMovingAiMap(kind, size, seed, corridor), CELL)};
+  map.queries = tessera::bench::ConnectedQueries(map.graph, QUERIES, size / 4, seed + 1);
   JumpPointSearch search;
   std::vector<int> nodes;
   for (const auto& [start, goal] : map.queries) {
@@ -112,10 +113,12 @@ Map MakeMap(MapKind kind, std::uint32_t seed, int corridor = 4) {
 const Map& Maps(int index) {
   static const std::vector<Map> maps = [] {
     std::vector<Map> made;
-    made.push_back(MakeMap(MapKind::Open, 101));
-    made.push_back(MakeMap(MapKind::Rooms, 202));
-    made.push_back(MakeMap(MapKind::Maze, 303));
-    made.push_back(MakeMap(MapKind::Maze, 404, 1));
+    for (const int size : {512, 1024}) {
+      made.push_back(MakeMap(MapKind::Open, size, 101));
+      made.push_back(MakeMap(MapKind::Rooms, size, 202));
+      made.push_back(MakeMap(MapKind::Maze, size, 303));
+      made.push_back(MakeMap(MapKind::Maze, size, 404, 1));
+    }
     return made;
   }();
   return maps[static_cast<std::size_t>(index)];
@@ -181,15 +184,41 @@ void BM_ServiceAStar_Smoothed(benchmark::State& state, int mapIndex) {
   ServiceQueries(state, mapIndex, SearchAlgorithm::AStar, true);
 }
 
-#define MAP_BENCHMARKS(fn)                 \
-  BENCHMARK_CAPTURE(fn, open, 0);          \
-  BENCHMARK_CAPTURE(fn, rooms, 1);         \
-  BENCHMARK_CAPTURE(fn, maze, 2);          \
-  BENCHMARK_CAPTURE(fn, maze_corridor1, 3)
+// What a static graph's precomputation costs: the time to build its jump
+// tables and block tree for the map (the cells' open bytes given) and their memory.
+void BM_PrecomputeStatic(benchmark::State& state, int mapIndex) {
+  const GridGraph& graph = Maps(mapIndex).graph;
+  const int stride = graph.Width() + 2, rows = graph.Depth() + 2;
+  std::vector<std::uint8_t> open(static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows), 0);
+  for (int i = 0; i < graph.NodeCount(); ++i) {
+    const Int2 c = graph.Cell(i);
+    open[static_cast<std::size_t>(c.x + 1 + (c.y + 1) * stride)] = NodeFlags::Traversable(graph.Flags(i), 1u);
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    JumpTables tables(open.data(), stride, rows);
+    BlockTree blocks(open.data(), stride, rows);
+    bytes = tables.MemoryBytes() + blocks.MemoryBytes();
+    benchmark::DoNotOptimize(tables.Distance(JumpTables::East, stride + 1));
+    benchmark::DoNotOptimize(blocks.BlockCount());
+  }
+  state.counters["memory_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+#define MAP_BENCHMARKS(fn)                    \
+  BENCHMARK_CAPTURE(fn, open, 0);             \
+  BENCHMARK_CAPTURE(fn, rooms, 1);            \
+  BENCHMARK_CAPTURE(fn, maze, 2);             \
+  BENCHMARK_CAPTURE(fn, maze_corridor1, 3);   \
+  BENCHMARK_CAPTURE(fn, open_1024, 4);        \
+  BENCHMARK_CAPTURE(fn, rooms_1024, 5);       \
+  BENCHMARK_CAPTURE(fn, maze_1024, 6);        \
+  BENCHMARK_CAPTURE(fn, maze_corridor1_1024, 7)
 
 MAP_BENCHMARKS(BM_Baseline_TextbookAStar);
 MAP_BENCHMARKS(BM_JumpPoint);
 MAP_BENCHMARKS(BM_JumpPoint_Smoothed);
 MAP_BENCHMARKS(BM_ServiceAStar_Smoothed);
+MAP_BENCHMARKS(BM_PrecomputeStatic);
 
 }  // namespace

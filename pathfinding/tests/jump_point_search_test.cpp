@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "pathfinding/graph_serializer.h"
@@ -106,6 +107,87 @@ TEST(JumpPointSearchTest, CacheFollowsMaskAndInvalidation) {
   for (int x = 0; x < 5; ++x) maze.graph.SetFlags(maze.graph.Index({x, 0}), 0);
   search.Begin(maze.graph, start, goal, 1u);
   EXPECT_EQ(search.Run(), JumpPointSearch::Status::NoPath);
+}
+
+// Precomputed jumps stop where scans stop: on random grids, mazes of one-
+// and three-cell corridors and open ground, searches with tables expand the
+// same jump points and return the same paths as searches that scan, at the
+// reference's shortest cost. Goals sit anywhere, on the start's row,
+// column or diagonal included. Skipping the pieces off the way keeps the
+// cost and expands no more.
+TEST(JumpPointSearchTest, JumpTablesFindWhatScansFind) {
+  std::mt19937 random(4242);
+  JumpPointSearch scanning, looking, pruning;
+  scanning.SetPrecompute(JumpPointSearch::Precompute::Never);
+  looking.SetPrecompute(JumpPointSearch::Precompute::Always);
+  looking.SetBlockPruning(false);
+  pruning.SetPrecompute(JumpPointSearch::Precompute::Always);
+  std::vector<int> scanned, looked, pruned;
+  int found = 0;
+  for (int round = 0; round < 160; ++round) {
+    const int width = 3 + static_cast<int>(random() % 90), depth = 3 + static_cast<int>(random() % 90);
+    GridGraph g({.width = width, .depth = depth}, 0);
+    const int kind = round % 4;  // random, 1-cell maze, 3-cell maze, open ground with single trees
+    const int corridor = kind == 1 ? 1 : 3;
+    for (int i = 0; i < g.NodeCount(); ++i) {
+      const Int2 c = g.Cell(i);
+      bool open = true;
+      if (kind == 0) open = random() % 100 >= 30;
+      if (kind == 1 || kind == 2) open = (c.x / corridor) % 2 == 0 || (c.y / corridor) % 2 == 0 || random() % 4 == 0;
+      if (kind == 3) open = random() % 100 >= 8;
+      g.SetFlags(i, NodeFlags::Make(open));
+    }
+    const int start = static_cast<int>(random() % static_cast<unsigned>(g.NodeCount()));
+    int goal = static_cast<int>(random() % static_cast<unsigned>(g.NodeCount()));
+    const Int2 s = g.Cell(start);
+    const int line = static_cast<int>(random() % 4);  // sometimes on the start's row, column or diagonal
+    const int reach = std::min(width - 1 - s.x, depth - 1 - s.y);
+    if (line == 1) goal = g.Index({static_cast<int>(random() % static_cast<unsigned>(width)), s.y});
+    if (line == 2) goal = g.Index({s.x, static_cast<int>(random() % static_cast<unsigned>(depth))});
+    if (line == 3 && reach > 0) goal = g.Index({s.x + reach, s.y + reach});
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    scanning.Begin(g, start, goal, 1u);
+    looking.Begin(g, start, goal, 1u);
+    pruning.Begin(g, start, goal, 1u);
+    ASSERT_TRUE(looking.UsesJumpTables());
+    ASSERT_FALSE(scanning.UsesJumpTables());
+    ASSERT_FALSE(looking.UsesBlockPruning());
+    ASSERT_EQ(pruning.UsesBlockPruning(), NodeFlags::Walkable(g.Flags(start)) && NodeFlags::Walkable(g.Flags(goal)));
+    const auto status = scanning.Run();
+    ASSERT_EQ(looking.Run(), status);
+    ASSERT_EQ(pruning.Run(), status);
+    EXPECT_EQ(looking.Expanded(), scanning.Expanded());
+    EXPECT_LE(pruning.Expanded(), scanning.Expanded());
+    const auto reference = testing::ReferenceDijkstra(g, start, goal, 1u);
+    ASSERT_EQ(status == JumpPointSearch::Status::Found, reference.has_value());
+    if (!reference) continue;
+    ++found;
+    EXPECT_EQ(looking.PathCost(), reference->cost);
+    EXPECT_EQ(pruning.PathCost(), reference->cost);
+    scanning.ExtractPath(scanned);
+    looking.ExtractPath(looked);
+    pruning.ExtractPath(pruned);
+    EXPECT_EQ(looked, scanned);
+    EXPECT_EQ(testing::WalkCost(g, pruned, 1u), reference->cost);
+  }
+  EXPECT_GT(found, 60);
+}
+
+// A graph searched again gets its tables; once it changes, searches scan
+// until the changed graph has been searched twice.
+TEST(JumpPointSearchTest, TablesForGraphsThatStay) {
+  GridGraph g({.width = 40, .depth = 30});
+  for (int y = 5; y < 25; ++y) g.SetFlags(g.Index({20, y}), 0);
+  const int start = g.Index({2, 15}), goal = g.Index({37, 15});
+  JumpPointSearch search;
+  std::vector<bool> used;
+  for (int round = 0; round < 5; ++round) {
+    if (round == 3) g.SetFlags(g.Index({20, 4}), 0);
+    search.Begin(g, start, goal, ALL_TAGS);
+    used.push_back(search.UsesJumpTables());
+    EXPECT_EQ(search.Run(), JumpPointSearch::Status::Found);
+  }
+  EXPECT_EQ(used, (std::vector<bool>{false, true, true, false, true}));
 }
 
 // The service with jump point search delivers shortest paths, and falls
