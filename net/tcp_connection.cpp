@@ -51,6 +51,10 @@ void TcpConnection::OnConnect(const asio::error_code& ec) {
 
 void TcpConnection::Receive() {
   if (!_socket.is_open() || !_connected.load()) {
+    // Close clears `_connected` after setting `_closed`: a connection the
+    // script closed meanwhile ends quietly, and nothing of it reaches the
+    // queue that the client's next connection shares.
+    if (_closed.load()) return;
     _events->AddFailure(TcpEvent::Exception, "TCP Receive Error! 未与服务器建立连接", "TcpClient.Receive");
     return;
   }
@@ -64,6 +68,7 @@ void TcpConnection::Receive() {
 void TcpConnection::OnReceive(const asio::error_code& ec, std::size_t bytes) {
   if (_released.load() || _closed.load()) return;
   if (!_socket.is_open() || !_connected.load()) {
+    if (_closed.load()) return;
     _events->AddFailure(TcpEvent::Exception, "TCP OnReceive Error! 当前未连接到服务器", "TcpClient.OnReceive");
     return;
   }
