@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "testing/gated_server.h"
+
 namespace tessera::testing {
 namespace fs = std::filesystem;
 namespace {
@@ -106,7 +108,9 @@ struct TestServer::Impl {
   std::vector<RequestRecord> log;
 
   static std::unique_ptr<httplib::Server> MakeServer(const Options& options) {
-    if (options.tlsCert.empty() && options.tlsKey.empty()) return std::make_unique<httplib::Server>();
+    if (options.tlsCert.empty() && options.tlsKey.empty()) {
+      return std::make_unique<GatedServer>(HeadGate::Limits{.timeout = options.headTimeout});
+    }
     auto server = std::make_unique<httplib::SSLServer>(options.tlsCert.c_str(), options.tlsKey.c_str());
     if (!server->is_valid()) throw std::runtime_error("cannot load the TLS certificate " + options.tlsCert.string());
     return server;
@@ -356,6 +360,7 @@ TestServer::TestServer(Options options) : impl_(std::make_unique<Impl>(std::move
     }
     impl.port = impl.options.port;
   }
+  if (auto* gated = dynamic_cast<GatedServer*>(&impl.server)) gated->WidenAcceptQueue();
   impl.listener = std::thread([&impl] {
     impl.server.listen_after_bind();
     impl.listenEnded = true;

@@ -19,6 +19,7 @@
 // thread-safe. The destructor stops the server, ends stalled responses and
 // joins its threads.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -59,6 +60,9 @@ class TestServer {
     std::filesystem::path tlsKey;
     // One line per finished request (the tool prints them).
     std::function<void(std::string_view line)> logLine;
+    // Plain http: a connection whose request head has not arrived whole in
+    // this time is closed unanswered, without holding up other clients.
+    std::chrono::milliseconds headTimeout{10'000};
   };
 
   // Binds and starts answering; throws std::runtime_error when the address

@@ -15,6 +15,8 @@
 
 #include <pthread.h>
 
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <iostream>
 #include <mutex>
@@ -51,6 +53,11 @@ int main(int argc, char** argv) {
   app.add_option("--tls-key", tlsKey, "The PEM private key of --tls-cert")->check(CLI::ExistingFile)->needs(certOption);
   certOption->needs(app.get_option("--tls-key"));
   app.add_flag("--control", control, "Serve the /_control/ endpoint (faults and log for other processes)");
+  double headTimeout = 10;
+  app.add_option("--head-timeout", headTimeout,
+                 "Seconds a connection may take to send its whole request head before it is closed (plain http)")
+      ->check(CLI::Range(0.001, 86400.0))
+      ->capture_default_str();
   app.footer(
       "Exit status: 0 stopped by SIGINT or SIGTERM; 1 cannot listen (the port in use, a bad address or TLS files);\n"
       "2 the command line was not understood (a bad --fault or --dns included).\n");
@@ -77,6 +84,7 @@ int main(int argc, char** argv) {
                                 std::lock_guard lock(outMutex);
                                 std::cout << line << std::endl;
                               }};
+  options.headTimeout = std::chrono::milliseconds(std::llround(headTimeout * 1000));
   std::optional<TestServer> server;
   try {
     server.emplace(options);
