@@ -202,7 +202,7 @@ void GameLauncher::CheckNetwork() {
     }
   }
   GameDebug::Log(std::string("LoadAndriodUpdateInfo :") + (loaded ? "True" : "False"));
-  if (loaded) update_->andriodUpdateInfo = andriodUpdateInfo;
+  if (loaded) update_->SetAndriodUpdateInfo(andriodUpdateInfo);
   SwitchLoadMode();
 }
 

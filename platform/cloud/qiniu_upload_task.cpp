@@ -1,25 +1,14 @@
 #include "platform/cloud/qiniu_upload_task.h"
 
-#include <curl/curl.h>
-
 #include <cstdio>
 #include <memory>
 #include <random>
 
+#include "engine/web/blocking_request.h"
 #include "logging/game_debug.h"
 #include "platform/cloud/qiniu_auth.h"
 
 namespace tessera {
-namespace {
-
-size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
-
-struct CurlDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-  void operator()(curl_mime* mime) const { curl_mime_free(mime); }
-};
-
-}  // namespace
 
 void UploadFinishQueue::Push(std::string key, bool success) {
   std::lock_guard lock(mutex_);
@@ -81,33 +70,18 @@ void QiniuUploadTask::Run() {
 }
 
 long QiniuUploadTask::Post(const std::string& key, const std::string& token) {
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return 0;
-  std::unique_ptr<curl_mime, CurlDeleter> form(curl_mime_init(curl.get()));
-  curl_mimepart* part = curl_mime_addpart(form.get());
-  curl_mime_name(part, "token");
-  curl_mime_data(part, token.c_str(), token.size());
-  part = curl_mime_addpart(form.get());
-  curl_mime_name(part, "key");
-  curl_mime_data(part, key.c_str(), key.size());
-  part = curl_mime_addpart(form.get());
-  curl_mime_name(part, "file");
   const auto& bytes = job_.data.bytes();
-  curl_mime_data(part, reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  curl_mime_filename(part, "file");
-  if (!job_.mimeType.empty()) curl_mime_type(part, job_.mimeType.c_str());
-
-  curl_easy_setopt(curl.get(), CURLOPT_URL, account_.uploadUrl.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_MIMEPOST, form.get());
-  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, 15L);
-  curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);  // a stalled transfer fails after 30 s
-  curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, 30L);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &Discard);
-  if (curl_easy_perform(curl.get()) != CURLE_OK) return 0;
-  long status = 0;
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-  return status;
+  engine::BlockingRequest request{
+      .url = account_.uploadUrl,
+      .form = {{.name = "token", .data = {token.begin(), token.end()}},
+               {.name = "key", .data = {key.begin(), key.end()}},
+               {.name = "file", .data = {bytes.begin(), bytes.end()}, .fileName = "file", .contentType = job_.mimeType}},
+      .httpStatusIsError = false,
+      .keepBody = false,
+      .connectTimeoutSeconds = 15,
+  };
+  engine::BlockingResponse response = request.Perform();
+  return response.error ? 0 : response.responseCode;
 }
 
 }  // namespace tessera

@@ -24,6 +24,11 @@
 // only once the saved configuration no longer names it, so a crash at any
 // moment leaves a data folder that the next start can use and resume from.
 //
+// The component runs the launch steps and delegates the rest to its parts:
+// UpdateFetcher (every download), ResourceBatchDownloader (the batch),
+// ScriptPatcher (the script update), DeferredResourceDownloader (deferred
+// resources); what they learn is the UpdateState that state() shows.
+//
 // A component on the persistent scene object "AssetUpdate"
 // (CreateInstance). Main thread only; its state is cleared with the engine.
 //
@@ -42,8 +47,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -51,21 +54,17 @@
 #include <vector>
 
 #include "assets/asset_update_link.h"
-#include "script_package/lua_script.h"
 #include "engine/routine/routine.h"
 #include "engine/scene/component.h"
-#include "update/andriod_update_info.h"
 #include "update/config_file_saver.h"
-#include "update/engine/manifest_signature.h"
+#include "update/engine/deferred_resource_downloader.h"
+#include "update/engine/resource_batch_downloader.h"
+#include "update/engine/script_patcher.h"
+#include "update/engine/update_fetcher.h"
 #include "update/engine/update_host.h"
 #include "update/engine/update_settings.h"
-#include "update/internal_res_config.h"
-#include "update/mini_res_config.h"
-#include "update/res_config.h"
+#include "update/engine/update_state.h"
 #include "update/res_patch_info.h"
-#include "update/script_version.h"
-#include "update/static_config.h"
-#include "update/version_config.h"
 
 namespace tessera {
 
@@ -75,22 +74,11 @@ class FatalUpdateError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The end of one fetch with retries.
-struct FetchResult {
-  bool ok = false;             // a response arrived (neither a failure nor an error page)
-  std::vector<uint8_t> bytes;  // the body when ok
-  long status = 0;             // the HTTP status (0 for file URLs)
-  std::string error;           // "Load url error:{url}" when not ok
-  std::string text() const { return {bytes.begin(), bytes.end()}; }
-};
-
-enum class AutoUpgradeType : int { NONE = 0, WIFI = 1, ALL = 2 };
-
 class AssetUpdate : public engine::Component, public AssetUpdateLink {
  public:
-  static constexpr int MAX_RETRYCOUNT = 3;
-  static constexpr int MAX_DOWNLOADCOUNT = 5;
-  static constexpr float RETRY_DELAY_SECONDS = 2;
+  static constexpr int MAX_RETRYCOUNT = UpdateFetcher::MAX_RETRYCOUNT;
+  static constexpr int MAX_DOWNLOADCOUNT = ResourceBatchDownloader::MAX_DOWNLOADCOUNT;
+  static constexpr float RETRY_DELAY_SECONDS = UpdateFetcher::RETRY_DELAY_SECONDS;
   using Callback = std::function<void()>;
   using TextCallback = std::function<void(const std::string& text)>;
 
@@ -107,6 +95,12 @@ class AssetUpdate : public engine::Component, public AssetUpdateLink {
   void SetSettings(UpdateSettings settings) { settings_ = std::move(settings); }
   const UpdateSettings& settings() const { return settings_; }
   void SetLogHanlder(TextCallback logHandler, TextCallback onError);
+  // Pre-supplied update information (the launcher loads it when the file exists).
+  void SetAndriodUpdateInfo(std::optional<AndriodUpdateInfo> info) { state_.andriodUpdateInfo = std::move(info); }
+
+  const UpdateState& state() const { return state_; }
+  UpdateFetcher& fetcher() { return fetcher_; }
+  const DeferredResourceDownloader& deferredDownloads() const { return deferred_; }
 
   // ---- the launch steps (each calls its callback once; a fatal error ends it without calling)
   void LoadStaticConfig(bool isTestHttpRoot, Callback onFinish, TextCallback onError);
@@ -126,7 +120,7 @@ class AssetUpdate : public engine::Component, public AssetUpdateLink {
   void SaveVersionConfig();
   // The manifest saved at the previous start, or null.
   const VersionConfig* LocalVersionConfig();
-  const VersionConfig* versionConfig() const { return _versionConfig ? &*_versionConfig : nullptr; }
+  const VersionConfig* versionConfig() const { return state_._versionConfig ? &*state_._versionConfig : nullptr; }
 
   void MarkCleanUpResFlag() { _cleanUpResFlag = true; }
   void CleanUpBundleResFolder();
@@ -137,9 +131,18 @@ class AssetUpdate : public engine::Component, public AssetUpdateLink {
   void PrintInfo(std::string_view msg);
   // PrintInfo for a progress line, which frames repeat until it changes.
   void PrintProgress(std::string_view msg);
+  // Hands `msg` to the error handler ("" = quit at once), or PrintInfo without one.
+  void ReportError(const std::string& msg);
+  // Asks the error handler to quit at once (an empty message).
+  void RequestQuit() {
+    if (_loadErrorHandler) _loadErrorHandler("");
+  }
   // Sets the fatal flag, tells the error handler and aborts the running step.
   [[noreturn]] void ThrowFatalException(const std::string& msg);
-  bool fatalError() const { return _fatalError; }
+  bool fatalError() const { return state_._fatalError; }
+  // Fatal unless `document` (downloaded from `documentUrl`) carries a valid
+  // signature, when the settings require one.
+  engine::Routine RequireSignature(const std::string& documentUrl, std::span<const uint8_t> document);
 
   // "{0:0.##} MB" of bytes / resRatio / 1024 / 1024.
   static std::string FormatBytes(int64_t bytes, float resRatio);
@@ -161,23 +164,28 @@ class AssetUpdate : public engine::Component, public AssetUpdateLink {
                      int maxRetry = MAX_RETRYCOUNT, float retryDelay = RETRY_DELAY_SECONDS, bool converText = false);
   // Blocking fetch: throws std::runtime_error on any failure, a missing
   // content length or a body longer than announced.
-  static std::vector<uint8_t> DownloadSync(const std::string& url);
+  static std::vector<uint8_t> DownloadSync(const std::string& url) { return UpdateFetcher::FetchBlocking(url); }
   void StartDownloadRes(const ResPatchInfo& resPatchInfo, Callback onFinish);
-  std::string GetCDNBundleRoot() const { return _cdnUrlRoot.value_or("") + "/res"; }
+  std::string GetCDNBundleRoot() const { return state_._cdnUrlRoot.value_or("") + "/res"; }
+  // Network transfers of the running batch (at most MAX_DOWNLOADCOUNT); a
+  // file being checked and stored no longer holds one.
+  int transfersInFlight() const { return batch_.transfersInFlight(); }
 
   // ---- deferred resources of a reduced package
-  void SetupMiniResDownloadInfo();
-  bool ValidateMiniRes(std::string_view bundleName) const override;
-  void SlientDownloadMiniRes(const std::string& bundleName);
+  void SetupMiniResDownloadInfo() { deferred_.Setup(); }
+  bool ValidateMiniRes(std::string_view bundleName) const override { return deferred_.Validate(bundleName); }
+  void SlientDownloadMiniRes(const std::string& bundleName) { deferred_.Queue(bundleName); }
   // Stores bytes fetched by the blocking fetch (no zip extraction).
-  void SaveMiniRes(const std::string& bundleName, std::span<const uint8_t> data, const std::string& url);
+  void SaveMiniRes(const std::string& bundleName, std::span<const uint8_t> data, const std::string& url) {
+    deferred_.Save(bundleName, data, url);
+  }
 
   // ---- AssetUpdateLink
-  const ResConfig* curResConfig() const override { return _curResConfig ? &*_curResConfig : nullptr; }
+  const ResConfig* curResConfig() const override { return state_._curResConfig ? &*state_._curResConfig : nullptr; }
   const internalResConfig* curInternalResConfig() const override {
-    return _internalResConfig.empty() ? nullptr : &_internalResConfig;
+    return state_._internalResConfig.empty() ? nullptr : &state_._internalResConfig;
   }
-  void DownloadMiniResNow(std::string_view bundleName) override;
+  void DownloadMiniResNow(std::string_view bundleName) override { deferred_.DownloadNow(bundleName); }
   void QueueMiniResDownload(const std::string& bundleName) override { SlientDownloadMiniRes(bundleName); }
   void OnCommonAssetsLoaded() override;
 
@@ -187,37 +195,6 @@ class AssetUpdate : public engine::Component, public AssetUpdateLink {
   void SaveMiniResConfig();
   void SaveMiniResConfigAsync();
 
-  // ---- state (read by the launcher and tests)
-  std::vector<std::string> _cdnUrls;
-  std::optional<std::string> _cdnUrlRoot;
-  int _cdnUrlIndex = 0;
-  // Pre-supplied update information (the launcher loads it when the file exists).
-  std::optional<AndriodUpdateInfo> andriodUpdateInfo;
-  std::optional<StaticConfig> _staticConfig;
-  std::string _staticConfigData;
-  std::optional<VersionConfig> _versionConfig;
-  std::optional<VersionConfig> _localVersionConfig;
-  std::optional<ResConfig> _packageResConfig;
-  std::optional<ResConfig> _curResConfig;
-  internalResConfig _internalResConfig;
-  std::optional<MiniResConfig> _miniResConfig;
-  std::optional<ScriptVersion> _scriptPatchVersion;
-  std::unique_ptr<LuaScript> _curScript;
-  bool minNeedUpdate = false;
-  bool _requestUpdateFlag = false;
-  bool _fatalError = false;
-  AutoUpgradeType AutoUpgrade = AutoUpgradeType::WIFI;
-  bool isDownloadAsset = false;
-  int _finishedCount = 0;
-  int _downloadingCount = 0;  // files of the batch started and not yet ended
-  // Network transfers of the running batch (at most MAX_DOWNLOADCOUNT); a
-  // file being checked and stored no longer holds one.
-  int transfersInFlight() const;
-  int64_t _remainingSize = 0;
-  std::set<std::string, std::less<>> _miniResDownloadingSet;
-  int64_t _totalMiniResSize = 0;
-  int64_t _remainMiniResSize = 0;
-
   Callback OnBeginResUpdate, OnFinishResUpdate, OnMinResUpdateBegin, OnMinResUpdateFinish;
 
   void OnApplicationPause(bool paused) override;
@@ -225,49 +202,20 @@ class AssetUpdate : public engine::Component, public AssetUpdateLink {
   void OnDestroy() override;
 
  private:
-  struct Batch;
   struct VersionRace;
 
+  // Runs a launch step; a fatal error ends it.
   engine::Routine Step(engine::Routine body);
-  engine::Routine Fetch(std::string url, FetchResult& out);
-  struct RetryForm {
-    bool logFirst = true;        // "DownloadWithRetry  {url}"
-    bool statusIsError = true;   // an HTTP error status fails the attempt
-    bool htmlIsError = true;     // an error page ends the fetch
-  };
-  engine::Routine FetchWithRetry(std::string url, FetchResult& out, int maxRetry, float retryDelay, RetryForm form);
-  engine::Routine RequireSignature(const std::string& documentUrl, std::span<const uint8_t> document);
   bool SignatureRequired();
 
   engine::Routine LoadStaticConfigRoutine(bool isTestHttpRoot, Callback onFinish, TextCallback onError);
   void ProcessStaticConfig(const std::string& text, Callback onFinish, TextCallback onError);
   engine::Routine LoadPackageGameConfig(Callback onFinish);
   engine::Routine CheckOutGameRes(std::function<void(bool)> onFinish);
-  engine::Routine FetchPackageResConfig(ResConfig& out, std::vector<uint8_t>* bytes);
   engine::Routine FetchVersionConfigRoutine(bool isTestVersionConfig, Callback onFinish);
   engine::Routine RaceCdn(std::shared_ptr<VersionRace> race, std::string root, std::string url);
   engine::Routine UpdateGameResRoutine(Callback onFinish);
   engine::Routine FetchLastestResConfig(Callback onFinish);
-  void RemoveOutdatedAsset(const ResPatchInfo& plan);
-  engine::Routine DownloadAssetBatch(ResPatchInfo plan, Callback onFinish);
-  engine::Routine DownloadAssetTask(std::shared_ptr<Batch> batch, ResInfo newResInfo);
-  void StartQueuedTransfers(const std::shared_ptr<Batch>& batch);
-  void OnDownloadAssetFinish(const ResInfo& newResInfo);
-  void RecordDownloaded(const ResInfo& newResInfo);
-  void OnDownloadAssetError(const ResInfo& newResInfo, const std::string& error);
-  void SweepDownloadFolder();
-  void FlushPendingDeletes();
-
-  engine::Routine FetchScriptVersion();
-  engine::Routine CopyPackageScript();
-  engine::Routine UpdateScriptRoutine(Callback onFinish);
-  engine::Routine DownloadPatches(std::vector<ScriptInfo> queue, int64_t totalSize, Callback onFinish);
-  engine::Routine ValidateScriptRoutine(Callback onFinish);
-
-  engine::Routine SlientDownloadRoutine(std::string bundleName);
-  engine::Routine DownloadMiniResTask(std::string remoteRoot, std::string bundleName);
-  engine::Routine StoreMiniRes(std::string bundleName, std::vector<uint8_t> data, std::string url);
-  void OnSaveMiniResFinish(const std::string& bundleName);
 
   UpdateHost host_;
   UpdateSettings settings_ = UpdateSettings::BuiltIn();
@@ -275,11 +223,14 @@ class AssetUpdate : public engine::Component, public AssetUpdateLink {
   std::string _lastInfo;  // the last text PrintInfo showed
   TextCallback _loadErrorHandler;
   bool unsignedWarned_ = false;
-  std::vector<std::string> pendingDeletes_;  // old files, deleted once the saved configuration drops them
+  bool localVersionLoaded_ = false;
   std::unique_ptr<ConfigFileSaver> resConfigSaver_;
   std::unique_ptr<ConfigFileSaver> miniResConfigSaver_;
-  bool localVersionLoaded_ = false;
-  std::weak_ptr<Batch> batch_;
+  UpdateState state_;
+  UpdateFetcher fetcher_{settings_};
+  ResourceBatchDownloader batch_{*this, state_};
+  ScriptPatcher script_{*this, state_};
+  DeferredResourceDownloader deferred_{*this, state_};
 };
 
 }  // namespace tessera

@@ -40,7 +40,7 @@ class UpdateSequence {
 
   // After an error, once a running batch has ended too (its other transfers finish first).
   bool ended() const {
-    return finished || staticConfigError.has_value() || (!errors.empty() && !update_.isDownloadAsset);
+    return finished || staticConfigError.has_value() || (!errors.empty() && !update_.state().isDownloadAsset);
   }
   bool finished = false;                     // every step completed
   std::optional<std::string> staticConfigError;  // the static configuration's onError text

@@ -73,11 +73,11 @@ TEST_F(AssetDownloadTest, FiveTransfersAtMostEachFileRecordedAsItArrives) {
   ASSERT_TRUE(Pump([&] {
     AssetUpdate& u = update();
     maxInFlight = std::max(maxInFlight, u.transfersInFlight());
-    if (u._finishedCount > 0 && u._finishedCount < kFiles && u.isDownloadAsset) {
+    if (u.state()._finishedCount > 0 && u.state()._finishedCount < kFiles && u.state().isDownloadAsset) {
       // Every ended file is already in the configuration as downloaded.
       int recorded = 0;
-      for (const ResInfo& entry : u._curResConfig->Manifest) recorded += !entry.isPackageRes;
-      EXPECT_EQ(recorded, u._finishedCount);
+      for (const ResInfo& entry : u.state()._curResConfig->Manifest) recorded += !entry.isPackageRes;
+      EXPECT_EQ(recorded, u.state()._finishedCount);
       sawPartial = true;
     }
     return sequence->ended();
@@ -167,8 +167,8 @@ TEST_F(AssetDownloadTest, AFatalFileEndsTheBatchAfterTheOthersAndLosesNothing) {
     EXPECT_TRUE(sequence->errors[0].starts_with(c.message)) << sequence->errors[0];
     EXPECT_EQ(server->RequestCount(path), c.requests);
     EXPECT_TRUE(endEvent);
-    EXPECT_EQ(update()._finishedCount, kFiles);
-    EXPECT_EQ(update()._downloadingCount, 0);
+    EXPECT_EQ(update().state()._finishedCount, kFiles);
+    EXPECT_EQ(update().state()._downloadingCount, 0);
     // The others are stored and saved; the version stays the old one.
     auto saved = SavedResConfig();
     ASSERT_TRUE(saved);

@@ -70,9 +70,9 @@ TEST_F(MiniResTest, RequestsSharingAMissingDependencyFetchItOnceAndBothProceed) 
   InstallReduced(3);
   Launch(false);
   AssetUpdate& u = update();
-  EXPECT_TRUE(u._curResConfig->isMiniRes);
-  EXPECT_EQ(u._totalMiniResSize, u._remainMiniResSize);
-  EXPECT_GT(u._totalMiniResSize, 0);
+  EXPECT_TRUE(u.state()._curResConfig->isMiniRes);
+  EXPECT_EQ(u.deferredDownloads().totalSize(), u.deferredDownloads().remainingSize());
+  EXPECT_GT(u.deferredDownloads().totalSize(), 0);
   EXPECT_TRUE(u.ValidateMiniRes("ui/b"));
   int begun = 0;
   u.OnMinResUpdateBegin = [&] { ++begun; };
@@ -82,10 +82,10 @@ TEST_F(MiniResTest, RequestsSharingAMissingDependencyFetchItOnceAndBothProceed) 
   EXPECT_EQ(begun, 2);
   EXPECT_EQ(server->RequestCount(Path("m/0")), 1u);
   EXPECT_FALSE(u.ValidateMiniRes("ui/b"));
-  EXPECT_EQ(u._miniResConfig->replaceResConfig.size(), 2u);
-  EXPECT_TRUE(u._miniResDownloadingSet.empty());
-  EXPECT_FALSE(u._curResConfig->GetResInfo("m/0")->isPackageRes);
-  EXPECT_EQ(ReadFileBytes(u._curResConfig->GetResInfo("m/0")->GetABPath((data / "gameres").string())),
+  EXPECT_EQ(u.state()._miniResConfig->replaceResConfig.size(), 2u);
+  EXPECT_TRUE(u.deferredDownloads().downloading().empty());
+  EXPECT_FALSE(u.state()._curResConfig->GetResInfo("m/0")->isPackageRes);
+  EXPECT_EQ(ReadFileBytes(u.state()._curResConfig->GetResInfo("m/0")->GetABPath((data / "gameres").string())),
             ReadFileBytes(root / "src" / "v1" / "m" / "0"));
 }
 
@@ -109,10 +109,10 @@ TEST_F(MiniResTest, StateIsSavedEveryTenthAndTheLastEndsTheReduction) {
   fetch(24);
   EXPECT_EQ(SavedDeferred(), 0u);
   EXPECT_FALSE(SavedResConfig()->isMiniRes);
-  EXPECT_FALSE(u.isDownloadAsset);
-  EXPECT_EQ(u._remainMiniResSize, 0);
+  EXPECT_FALSE(u.state().isDownloadAsset);
+  EXPECT_EQ(u.deferredDownloads().remainingSize(), 0);
   // The zipped one was stored unpacked.
-  EXPECT_EQ(ReadFileBytes(u._curResConfig->GetResInfo("m/1")->GetABPath((data / "gameres").string())),
+  EXPECT_EQ(ReadFileBytes(u.state()._curResConfig->GetResInfo("m/1")->GetABPath((data / "gameres").string())),
             ReadFileBytes(root / "src" / "v1" / "m" / "1"));
   // The next start is not a reduced one: no question.
   StartEngine();
@@ -153,19 +153,19 @@ TEST_F(MiniResTest, AnImmediateLoadFetchesTheResourceAndItsDeferredDependencies)
   Launch(false);
   update().DownloadMiniResNow("ui/b");
   EXPECT_FALSE(update().ValidateMiniRes("ui/b"));
-  EXPECT_FALSE(update()._curResConfig->GetResInfo("m/0")->isPackageRes);
+  EXPECT_FALSE(update().state()._curResConfig->GetResInfo("m/0")->isPackageRes);
   update().DownloadMiniResNow("m/1");  // zipped: stored unpacked
-  EXPECT_EQ(ReadFileBytes(update()._curResConfig->GetResInfo("m/1")->GetABPath((data / "gameres").string())),
+  EXPECT_EQ(ReadFileBytes(update().state()._curResConfig->GetResInfo("m/1")->GetABPath((data / "gameres").string())),
             ReadFileBytes(root / "src" / "v1" / "m" / "1"));
-  EXPECT_EQ(update()._miniResConfig->replaceResConfig.size(), 1u);
+  EXPECT_EQ(update().state()._miniResConfig->replaceResConfig.size(), 1u);
 }
 
 TEST_F(MiniResTest, DownloadingEverythingNowEmptiesTheDeferredListInTheBatch) {
   InstallReduced(3);
   Launch(true);
   AssetUpdate& u = update();
-  EXPECT_FALSE(u._curResConfig->isMiniRes);
-  EXPECT_TRUE(u._miniResConfig->replaceResConfig.empty());
+  EXPECT_FALSE(u.state()._curResConfig->isMiniRes);
+  EXPECT_TRUE(u.state()._miniResConfig->replaceResConfig.empty());
   EXPECT_FALSE(u.ValidateMiniRes("ui/b"));
   EXPECT_EQ(DownloadedFiles().size(), 3u);
   EXPECT_FALSE(SavedResConfig()->isMiniRes);

@@ -115,7 +115,7 @@ TEST_F(NginxTest, TheUpdateRunsAgainstNginxServingTheCdnFolder) {
   GameSetting::HttpRoot = nginx.BaseUrl();
   ASSERT_TRUE(RunUpdate());
   ASSERT_TRUE(sequence->finished) << (sequence->errors.empty() ? "" : sequence->errors[0]);
-  EXPECT_EQ(update()._cdnUrlRoot, nginx.BaseUrl() + "/game/android");
+  EXPECT_EQ(update().state()._cdnUrlRoot, nginx.BaseUrl() + "/game/android");
   EXPECT_TRUE(server->RequestLog().empty());  // everything came from nginx
   auto saved = SavedResConfig();
   ASSERT_TRUE(saved);

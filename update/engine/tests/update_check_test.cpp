@@ -31,7 +31,7 @@ TEST_F(UpdateCheckTest, UpdatesAPackageToTheNewestVersionAndResumesNothingNextTi
   PublishTwoVersions();
   ASSERT_TRUE(RunUpdate());
   ASSERT_TRUE(sequence->finished) << sequence->step << ": " << (sequence->errors.empty() ? "" : sequence->errors[0]);
-  EXPECT_EQ(update()._cdnUrlRoot, CdnRootUrl());
+  EXPECT_EQ(update().state()._cdnUrlRoot, CdnRootUrl());
   EXPECT_TRUE(Logged("current cdn:" + CdnRootUrl()));
 
   auto saved = SavedResConfig();
@@ -82,7 +82,7 @@ TEST_F(UpdateCheckTest, OneCdnFailingThreeTimesIsReportedOnceAfterTheThirdAttemp
             "游戏资源加载失败，请重试\nLoad url error:" + CdnRootUrl() + "/versionConfig.json?ver=" +
                 sequence->errors[0].substr(sequence->errors[0].find("?ver=") + 5));
   EXPECT_EQ(server->RequestCount("/game/android/versionConfig.json"), 3u);
-  EXPECT_EQ(update()._cdnUrlIndex, 1);
+  EXPECT_EQ(update().state()._cdnUrlIndex, 1);
   EXPECT_TRUE(update().fatalError());
   EXPECT_TRUE(LoggedContaining("Try again Link url : "));
   // The data folder is still the package's and usable next time.
@@ -103,8 +103,8 @@ TEST_F(UpdateCheckTest, OfTwoCdnsTheWorkingOneServesEverything) {
   WriteStaticConfig({dead, CdnUrl()});
   ASSERT_TRUE(RunUpdate());
   ASSERT_TRUE(sequence->finished) << (sequence->errors.empty() ? "" : sequence->errors[0]);
-  EXPECT_EQ(update()._cdnUrlRoot, CdnRootUrl());
-  EXPECT_EQ(update()._cdnUrls.size(), 2u);
+  EXPECT_EQ(update().state()._cdnUrlRoot, CdnRootUrl());
+  EXPECT_EQ(update().state()._cdnUrls.size(), 2u);
   EXPECT_EQ(SavedResConfig()->Version, 2);
 }
 
@@ -209,9 +209,9 @@ TEST_F(UpdateCheckTest, OffWifiThePlanIsAskedWithTheManifestsSizeRatio) {
   StartEngine();
   ASSERT_TRUE(RunUpdate());
   EXPECT_TRUE(sequence->finished);
-  EXPECT_TRUE(update()._requestUpdateFlag);
+  EXPECT_TRUE(update().state()._requestUpdateFlag);
   EXPECT_EQ(DownloadedFiles().size(), 1u);
-  EXPECT_EQ(update().AutoUpgrade, AutoUpgradeType::NONE);
+  EXPECT_EQ(update().state().AutoUpgrade, AutoUpgradeType::NONE);
 }
 
 // Documents that arrive but cannot be read stop the update with the Part's
@@ -254,7 +254,7 @@ TEST_F(UpdateCheckTest, APackageOnlyStartCopiesTheConfigurationAndTheScript) {
   ASSERT_TRUE(Pump([&] { return done; }));
   EXPECT_EQ(ReadFileBytes(data / "resConfig.jz"), ReadFileBytes(package / "resConfig.jz"));
   EXPECT_EQ(ReadFileBytes(data / "script"), ReadFileBytes(package / "script"));
-  EXPECT_EQ(update()._curResConfig->Version, 1);
+  EXPECT_EQ(update().state()._curResConfig->Version, 1);
 
   // Without a package configuration it is fatal with the address.
   StopEngine();
@@ -291,8 +291,8 @@ TEST_F(UpdateCheckTest, RepairCleansTheDataFolderAtQuitAndPauseSavesARunningDown
   StartEngine();
   sequence.emplace(update());
   sequence->Start();
-  ASSERT_TRUE(Pump([&] { return update()._finishedCount >= 1; }));
-  ASSERT_TRUE(update().isDownloadAsset);
+  ASSERT_TRUE(Pump([&] { return update().state()._finishedCount >= 1; }));
+  ASSERT_TRUE(update().state().isDownloadAsset);
   engine->SetApplicationPaused(true);
   auto saved = SavedResConfig();
   ASSERT_TRUE(saved);

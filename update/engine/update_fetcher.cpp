@@ -1,0 +1,98 @@
+#include "update/engine/update_fetcher.h"
+
+#include <fmt/format.h>
+
+#include <cctype>
+#include <stdexcept>
+
+#include "engine/engine.h"
+#include "engine/web/blocking_request.h"
+#include "engine/web/web_request.h"
+#include "logging/game_debug.h"
+
+namespace tessera {
+namespace {
+
+// An error or portal page served in place of the file.
+bool IsHtmlPage(const std::vector<uint8_t>& body) {
+  size_t i = 0;
+  while (i < body.size() && std::isspace(body[i])) ++i;
+  std::string head;
+  for (; i < body.size() && head.size() < 14; ++i) head += static_cast<char>(std::tolower(body[i]));
+  return head.starts_with("<html") || head.starts_with("<!doctype html");
+}
+
+}  // namespace
+
+engine::Routine UpdateFetcher::Fetch(std::string url, FetchResult& out) {
+  auto request = engine::WebRequest::Get(url);
+  request->Send();
+  co_await request;
+  out.status = request->responseCode();
+  if (request->error()) {
+    out.error = *request->error();
+  } else if (out.status >= 400) {
+    out.error = fmt::format("HTTP {}", out.status);
+  } else {
+    out.ok = true;
+    out.bytes = request->TakeBytes();
+  }
+}
+
+engine::Routine UpdateFetcher::FetchWithRetry(std::string url, FetchResult& out, int maxRetry, float retryDelay,
+                                              RetryForm form) {
+  if (form.logFirst) GameDebug::Log("DownloadWithRetry  " + url);
+  auto& engine = engine::Engine::Current();
+  for (int attempt = 1;; ++attempt) {
+    auto request = engine::WebRequest::Get(url);
+    request->Send();
+    double lastChange = engine.time().unscaledTime();
+    uint64_t seen = 0;
+    std::string failure;
+    while (!request->isDone()) {
+      co_await engine::NextFrame{};
+      if (request->isDone()) break;
+      double now = engine.time().unscaledTime();
+      if (uint64_t bytes = request->downloadedBytes(); bytes != seen) {
+        seen = bytes;
+        lastChange = now;
+      } else if (now - lastChange > settings_.stallSeconds) {
+        request->Abort();
+        failure = fmt::format("no data for {} s", settings_.stallSeconds);
+      }
+    }
+    out.status = request->responseCode();
+    if (failure.empty() && request->error()) failure = *request->error();
+    // An HTTP error status is a failed attempt too: its body is the server's
+    // error text, never the file that was asked for.
+    if (failure.empty() && form.statusIsError && out.status >= 400) failure = fmt::format("HTTP status {}", out.status);
+    if (failure.empty()) {
+      out.bytes = request->TakeBytes();
+      if (form.htmlIsError && IsHtmlPage(out.bytes)) {
+        GameDebug::Log("DownloadWithRetry  " + url + ": an HTML page was served in place of the file");
+        out.bytes.clear();
+        out.ok = false;
+        out.error = "Load url error:" + url;
+        co_return;
+      }
+      out.ok = true;
+      co_return;
+    }
+    GameDebug::Log("DownloadWithRetry  " + url + ": " + failure);
+    if (attempt >= maxRetry) {
+      out.ok = false;
+      out.error = "Load url error:" + url;
+      co_return;
+    }
+    GameDebug::Log(fmt::format("Try again Link url : {} , time : {}", url, attempt));
+    co_await engine::WaitRealSeconds{retryDelay};
+  }
+}
+
+std::vector<uint8_t> UpdateFetcher::FetchBlocking(const std::string& url) {
+  engine::BlockingResponse response = engine::BlockingRequest{.url = url, .requireContentLength = true}.Perform();
+  if (response.error) throw std::runtime_error("DownloadSync " + url + ": " + *response.error);
+  return std::move(response.body);
+}
+
+}  // namespace tessera
