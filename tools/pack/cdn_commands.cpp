@@ -17,6 +17,7 @@
 #include "update/config_file.h"
 #include "update/engine/manifest_signature.h"
 #include "update/script_version.h"
+#include "update/static_config.h"
 #include "update/version_config.h"
 
 namespace fs = std::filesystem;
@@ -148,6 +149,21 @@ void PublishScript(const CdnPublishOptions& options, const std::vector<uint8_t>&
   WriteDocument(manifestPath, AsBytes(JsonHelper::ToJson(manifest, true)), options, report);
 }
 
+// The client refuses a static configuration it cannot parse, and without a
+// main CDN it has nowhere to update from: neither is published.
+std::vector<uint8_t> CheckedStaticConfig(const fs::path& file) {
+  std::vector<uint8_t> bytes = ReadFileBytes(file);
+  auto parsed = StaticConfig::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  std::string problem;
+  if (!parsed) {
+    problem = "not a static configuration: " + parsed.error();
+  } else if (parsed.value().masterCdnUrl.empty()) {
+    problem = "masterCdnUrl is missing or empty, so clients would have no CDN to update from";
+  }
+  if (!problem.empty()) throw std::runtime_error("--static-config " + file.string() + ": " + problem);
+  return bytes;
+}
+
 std::vector<uint8_t> LuaKeyOf(const CdnPublishOptions& options) {
   if (!options.luaKey.empty()) return options.luaKey;
   const std::string& key = BuiltInProductSettings().luaKey;
@@ -164,6 +180,8 @@ void SignDocument(const fs::path& document, std::string_view privateKeyPem) {
 CdnPublishReport PublishCdn(const CdnPublishOptions& options) {
   if (options.version <= 0) throw std::runtime_error("--version must be a positive number");
   if (!options.signKeyPem.empty()) ManifestSignature::PublicKeyOf(options.signKeyPem);  // fails early on a bad key
+  const std::vector<uint8_t> staticConfig =
+      options.staticConfig.empty() ? std::vector<uint8_t>() : CheckedStaticConfig(options.staticConfig);
   CdnPublishReport report;
   Source source = ReadResources(options.resources);
 
@@ -205,7 +223,7 @@ CdnPublishReport PublishCdn(const CdnPublishOptions& options) {
   }
   if (!options.script.empty()) PublishScript(options, LuaKeyOf(options), report);
   if (!options.staticConfig.empty()) {
-    WriteDocument(options.out / "servers" / "staticconfig.txt", ReadFileBytes(options.staticConfig), options, report);
+    WriteDocument(options.out / "servers" / "staticconfig.txt", staticConfig, options, report);
   }
   VersionConfig version;
   version.frameworkVer = options.frameworkVer;

@@ -85,6 +85,33 @@ TEST_F(PackTest, ErrorsAreClear) {
   EXPECT_NE(Pack({}).code, 0);
 }
 
+// A static configuration clients could not use is refused before anything
+// is published, saying what is wrong with it.
+TEST_F(PackTest, PublishRefusesAStaticConfigurationClientsCannotUse) {
+  WriteFileBytes(dir / "res/ui/a", Bytes("abc"));
+  struct Case {
+    const char* text;
+    const char* problem;
+  } cases[] = {
+      {"<html>portal</html>", "not a static configuration: "},
+      {"{\"masterCdnUrl\": ", "not a static configuration: "},
+      {"[]", "not a static configuration: "},
+      {"{\"masterCdnUrl\": 7}", "not a static configuration: "},
+      {"{\"slaveCdnUrl\": \"http://b\"}", "masterCdnUrl is missing or empty"},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(dir / "static.txt", Bytes(c.text));
+    auto run = Pack({"cdn", "publish", P("cdn"), "--version", "1", "--res", P("res"), "--static-config", P("static.txt")});
+    EXPECT_EQ(run.code, 1) << c.text;
+    EXPECT_NE(run.err.find("--static-config " + P("static.txt") + ": " + c.problem), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "cdn")) << c.text;
+  }
+  WriteFileBytes(dir / "static.txt", Bytes(R"({"masterCdnUrl": "http://127.0.0.1:1/cdn"})"));
+  auto good = Pack({"cdn", "publish", P("cdn"), "--version", "1", "--res", P("res"), "--static-config", P("static.txt")});
+  ASSERT_EQ(good.code, 0) << good.err;
+  EXPECT_EQ(ReadFileBytes(dir / "cdn/servers/staticconfig.txt"), ReadFileBytes(dir / "static.txt"));
+}
+
 TEST_F(PackTest, EveryCommandHasHelp) {
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
            {"--help"}, {"script", "--help"}, {"script", "build", "--help"}, {"script", "patch", "--help"},
