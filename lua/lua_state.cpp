@@ -54,6 +54,7 @@ std::string Traceback(lua_State* L, int level) {
 // error was raised and turns the error value into a message string.
 int MessageHandler(lua_State* L) {
   auto* core = static_cast<detail::StateCore*>(lua_touserdata(L, lua_upvalueindex(1)));
+  if (core->errorBreak) core->errorBreak(L);
   try {
     core->lastTraceback = Traceback(L, 1);
   } catch (const std::exception&) {
@@ -192,6 +193,8 @@ void LuaState::OpenNativeModules(lua_CFunction protobufOpener) {
 }
 
 void LuaState::SetErrorSink(ErrorSink sink) { core_->errorSink = sink ? std::move(sink) : DefaultErrorSink; }
+
+void LuaState::SetErrorBreak(std::function<void(lua_State*)> onError) { core_->errorBreak = std::move(onError); }
 
 void LuaState::SetPrintSink(PrintSink sink) { print_ = std::move(sink); }
 

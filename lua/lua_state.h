@@ -58,6 +58,9 @@ class LuaState {
 
   // Where script errors of callbacks go (default: the engine log as errors).
   void SetErrorSink(ErrorSink sink);
+  // Called where a script error is raised, before the stack unwinds, with
+  // the erring thread (the error value at index 1); empty removes it.
+  void SetErrorBreak(std::function<void(lua_State*)> onError);
   // Where `print` goes (default: the engine log).
   void SetPrintSink(PrintSink sink);
   // The reader serving RunChunk and every `require`.

@@ -22,6 +22,8 @@ struct StateCore {
   ErrorSink errorSink;
   int messageHandlerRef = -2;  // registry ref of the traceback message handler
   std::string lastTraceback;   // set by the message handler, read right after the call
+  // Called by the message handler with the erring thread, its stack still whole (a debugger).
+  std::function<void(lua_State*)> errorBreak;
 
   // Registry references dropped since the last collection.
   void QueueRelease(int ref) {

@@ -30,6 +30,7 @@
 #include "engine/web/web_transport.h"
 #include "logging/game_debug.h"
 #include "platform/media/photo_reader_manager.h"
+#include "player/debug_attach.h"
 #include "player/player_options.h"
 #include "player/window/screenshot.h"
 #include "player/window/window_player.h"
@@ -179,7 +180,9 @@ int Run(const player::PlayerOptions& options) {
     bool windowFailed = false;
     auto window = OpenWindow(eng, options, windowFailed);
     const bool launcher = UsesLauncher(options);
-    if (windowFailed) {
+    bool debugFailed = false;
+    auto debugSession = windowFailed ? nullptr : player::StartDebugging(options, window.get(), debugFailed);
+    if (windowFailed || debugFailed) {
       status = 1;
     } else if (launcher) {
       StartLauncher(eng, options);
@@ -203,6 +206,7 @@ int Run(const player::PlayerOptions& options) {
           last = now;
         }
         if (window) window->PumpEvents();
+        if (debugSession) debugSession->Poll();
         const uint64_t transportSeen = engine::WebTransport::ActivityCount();
         eng.Step(dt);
         if (eng.application().quitRequested() || ScriptErrorsEndTheRun(options)) break;

@@ -50,6 +50,22 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
   app.add_flag("--strict", options.strict,
                "End the run at the first script error (the exit status is then 4, as after any run in which "
                "a script error happened).");
+  app.add_option("--debug", options.debugPort,
+                 "Wait for a debugger (Debug Adapter Protocol) to attach on this loopback port before the scripts "
+                 "run; 0 picks a free port, printed as \"debugger: listening on 127.0.0.1:PORT\".")
+      ->check(CLI::Range(0, 65535));
+  app.add_option("--debug-connect", options.debugConnect,
+                 "Connect to a debugger waiting at HOST:PORT (a device reaching the developer's machine) and "
+                 "wait for its breakpoints before the scripts run.")
+      ->check([](const std::string& text) {
+        const auto colon = text.rfind(':');
+        int port = 0;
+        char rest = 0;
+        return colon != std::string::npos && colon > 0 &&
+                       std::sscanf(text.c_str() + colon + 1, "%d%c", &port, &rest) == 1 && port > 0 && port < 65536
+                   ? std::string()
+                   : "expected HOST:PORT, e.g. 192.168.1.20:4711";
+      });
   std::string windowSize;
   app.add_option("--window-size", windowSize, "The window's size in pixels, WIDTHxHEIGHT (default 1334x750).")
       ->check([](const std::string& text) {

@@ -23,6 +23,8 @@ struct PlayerOptions {
   // "second"; empty: "first", except with --window, where a person answers.
   std::string answer;
   bool strict = false;  // end the run at the first script error
+  int debugPort = -1;         // --debug: an editor attaches on this loopback port (0: any free one)
+  std::string debugConnect;   // --debug-connect HOST:PORT: the player reaches out to the editor
 };
 
 // Parses argv; on --help or a usage error prints to stdout/stderr and

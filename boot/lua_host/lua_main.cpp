@@ -38,6 +38,7 @@ struct HostState {
   LuaMain* instance = nullptr;
   std::string scriptFolder;
   int scriptErrorCount = 0;
+  std::function<void(lua::LuaState&)> stateOpened;
 };
 
 HostState& Host() { return engine::PerEngine<HostState>(); }
@@ -70,6 +71,8 @@ void LuaMain::ReportScriptError(std::string_view message, std::string_view trace
 void LuaMain::SetScriptFolder(std::string folder) {
   Host().scriptFolder = std::move(folder);
 }
+
+void LuaMain::SetStateOpenedHook(std::function<void(lua::LuaState&)> hook) { Host().stateOpened = std::move(hook); }
 
 void LuaMain::Awake() {
   Host().instance = this;
@@ -135,6 +138,7 @@ void LuaMain::OpenState() {
     luaState_->SetScriptReader(std::make_shared<PackageScriptReader>(
         engine::Engine::Current().application().persistentDataPath()));
   }
+  if (Host().stateOpened) Host().stateOpened(*luaState_);
 }
 
 void LuaMain::RunMain() {

@@ -4,6 +4,7 @@
 // it by type name to the "GameRoot" object; the player's development mode
 // adds it directly over a folder of loose scripts.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,9 @@ class LuaMain : public engine::Component {
   // script package. Applies to hosts created afterwards; empty restores the
   // package reader.
   static void SetScriptFolder(std::string folder);
+  // Called with the state of hosts created afterwards once it is open and
+  // before `main` runs (a debugger attaching); until the engine ends.
+  static void SetStateOpenedHook(std::function<void(lua::LuaState&)> hook);
 
   void Awake() override;
   void Start() override;

@@ -1,0 +1,274 @@
+// An editor's session with the real player: breakpoints in scripts, the
+// stopped script's stack, variables and expressions, stepping (into and out
+// of coroutines), breaking on script errors.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include "debugger/tests/dap_client.h"
+#include "player/tests/run_player.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using tessera::debugger::DapChannel;
+using tessera::debugger::testing::DapClient;
+using tessera::player::testing::RunPlayer;
+using tessera::player::testing::RunResult;
+
+std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+
+class DebuggerTest : public ::testing::Test {
+ protected:
+  DebuggerTest()
+      : root(fs::temp_directory_path() / ("tessera-debugger-" + std::to_string(::getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    fs::remove_all(root);
+    fs::create_directories(root / "scripts");
+  }
+  ~DebuggerTest() override {
+    if (player.valid()) player.wait();
+    fs::remove_all(root);
+  }
+
+  // Starts the player on `scripts`, connecting to a port this test listens
+  // on, and returns the editor's side after the handshake.
+  std::unique_ptr<DapClient> Start(const std::string& scripts, const std::string& breakpointsJsonPath,
+                                   const std::string& lines, bool breakOnErrors = false, int frames = 5) {
+    std::string error;
+    auto channel = DapChannel::Listen(0, error);
+    EXPECT_TRUE(channel) << error;
+    const auto port = channel->port();
+    player = std::async(std::launch::async, [this, scripts, port, frames] {
+      auto result = RunPlayer("--data " + (root / "data").string() + " --scripts " + scripts + " --frames " +
+                              std::to_string(frames) + " --fps 60 --no-wait --debug-connect 127.0.0.1:" +
+                              std::to_string(port));
+      ended = true;
+      return result;
+    });
+    auto client = std::make_unique<DapClient>(std::move(channel), [this] { return ended.load(); });
+    Handshake(*client, breakpointsJsonPath, lines, breakOnErrors);
+    return client;
+  }
+
+  static void Handshake(DapClient& editor, const std::string& breakpointsJsonPath, const std::string& lines,
+                        bool breakOnErrors) {
+    DapClient* client = &editor;
+    auto init = client->Request("initialize", R"({"adapterID":"tessera","linesStartAt1":true})");
+    EXPECT_TRUE(init["success"].GetBool());
+    client->WaitEvent("initialized");
+    client->Request("attach", "{}");
+    auto set = client->Request("setBreakpoints", R"({"source":{"path":)" + Quote(breakpointsJsonPath) +
+                                                     R"(},"breakpoints":[)" + lines + "]}");
+    EXPECT_TRUE(set["success"].GetBool()) << DapClient::Text(set);
+    client->Request("setExceptionBreakpoints", breakOnErrors ? R"({"filters":["error"]})" : R"({"filters":[]})");
+    client->Request("configurationDone");
+  }
+
+  // The top frame's line after a stop, and the frame's id.
+  static int TopLine(DapClient& client, int* frameId = nullptr) {
+    auto trace = client.Request("stackTrace", R"({"threadId":1})");
+    const auto& frames = trace["body"]["stackFrames"];
+    if (frameId) *frameId = frames[0]["id"].GetInt();
+    return frames[0]["line"].GetInt();
+  }
+
+  // Sends a resume request (continue, next, stepIn, stepOut) and returns the
+  // top line of the stop it leads to.
+  static int Go(DapClient& client, const std::string& command, int* frameId = nullptr) {
+    client.Request(command, R"({"threadId":1})");
+    client.WaitEvent("stopped");
+    return TopLine(client, frameId);
+  }
+
+  // name -> value of a scope ("Locals", "Upvalues") of the frame.
+  static std::map<std::string, std::string> Scope(DapClient& client, int frameId, const std::string& name) {
+    auto scopes = client.Request("scopes", R"({"frameId":)" + std::to_string(frameId) + "}");
+    std::map<std::string, std::string> out;
+    for (const auto& scope : scopes["body"]["scopes"].GetArray()) {
+      if (scope["name"].GetString() != name) continue;
+      auto vars = client.Request("variables", R"({"variablesReference":)" +
+                                                  std::to_string(scope["variablesReference"].GetInt()) + "}");
+      for (const auto& v : vars["body"]["variables"].GetArray()) out[v["name"].GetString()] = v["value"].GetString();
+    }
+    return out;
+  }
+
+  static std::string Evaluate(DapClient& client, int frameId, const std::string& expression) {
+    auto result = client.Request("evaluate", R"({"expression":)" + Quote(expression) +
+                                                 R"(,"frameId":)" + std::to_string(frameId) + "}");
+    return result["success"].GetBool() ? result["body"]["result"].GetString() : result["message"].GetString();
+  }
+
+  void Write(const std::string& name, const std::string& text) { std::ofstream(root / "scripts" / name) << text; }
+
+  RunResult Finish(DapClient& client) {
+    client.Request("disconnect");
+    return player.get();
+  }
+
+  fs::path root;
+  std::future<RunResult> player;
+  std::atomic<bool> ended{false};
+};
+
+TEST_F(DebuggerTest, StopsInTheSampleReadsItsVariablesStepsEvaluatesAndContinues) {
+  const std::string scripts = std::string(TESSERA_SOURCE_DIR) + "/samples/scripts";
+  // game.update's first line, "frames = frames + 1".
+  auto client = Start(scripts, scripts + "/main.lua", R"({"line":49})");
+  auto stopped = client->WaitEvent("stopped");
+  EXPECT_STREQ(stopped["body"]["reason"].GetString(), "breakpoint");
+  int frame = 0;
+  EXPECT_EQ(TopLine(*client, &frame), 49);
+  auto trace = client->Request("stackTrace", R"({"threadId":1})");
+  const auto& top = trace["body"]["stackFrames"][0];
+  EXPECT_STREQ(top["name"].GetString(), "function <main.lua:48>");  // called by the host, so nameless
+  EXPECT_EQ(fs::path(top["source"]["path"].GetString()), (fs::path(scripts) / "main.lua").lexically_normal());
+
+  EXPECT_EQ(Scope(*client, frame, "Locals")["dt"].substr(0, 6), "0.0166");
+  EXPECT_EQ(Scope(*client, frame, "Upvalues")["frames"], "0");
+
+  EXPECT_EQ(Go(*client, "next", &frame), 50);
+  EXPECT_EQ(Evaluate(*client, frame, "frames * 10 + 1"), "11");
+  EXPECT_EQ(Evaluate(*client, frame, "engine.Application ~= nil"), "true");
+  EXPECT_NE(Evaluate(*client, frame, "nosuch.field").find("attempt to index"), std::string::npos);
+
+  // The breakpoint holds again in the next frame, with the upvalue moved on.
+  EXPECT_EQ(Go(*client, "continue", &frame), 49);
+  EXPECT_EQ(Scope(*client, frame, "Upvalues")["frames"], "1");
+
+  auto result = Finish(*client);
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(result.Has("sample: start")) << result.output;
+}
+
+TEST_F(DebuggerTest, StepsIntoACoroutineAndBackToItsResumer) {
+  Write("main.lua", R"(local co = coroutine.create(function(a)
+  local x = a + 1
+  coroutine.yield(x)
+  return x * 2
+end)
+local game = {}
+function game.update(dt)
+  local ok, v = coroutine.resume(co, 1)
+  local after = v
+end
+return game
+)");
+  const std::string scripts = (root / "scripts").string();
+  auto client = Start(scripts, scripts + "/main.lua", R"({"line":8,"condition":"coroutine.status(co) == 'suspended' and dt > 0"})");
+  client->WaitEvent("stopped");
+  EXPECT_EQ(TopLine(*client), 8);
+  int frame = 0;
+  EXPECT_EQ(Go(*client, "stepIn", &frame), 2);
+  EXPECT_EQ(Scope(*client, frame, "Locals")["a"], "1");
+  EXPECT_EQ(Go(*client, "next"), 3);
+  // Stepping over the yield leaves the coroutine: the resumer goes on.
+  EXPECT_EQ(Go(*client, "next", &frame), 9);
+  EXPECT_EQ(Scope(*client, frame, "Locals")["v"], "2");
+  auto result = Finish(*client);
+  EXPECT_EQ(result.status, 0) << result.output;
+}
+
+TEST_F(DebuggerTest, BreaksOnAScriptErrorWithTheStackWhole) {
+  Write("main.lua", R"(local game = {}
+local function explode(target)
+  return target.missing.field
+end
+function game.update(dt)
+  explode({name = "crate"})
+end
+return game
+)");
+  const std::string scripts = (root / "scripts").string();
+  auto client = Start(scripts, scripts + "/main.lua", "", /*breakOnErrors=*/true, 2);
+  auto stopped = client->WaitEvent("stopped");
+  EXPECT_STREQ(stopped["body"]["reason"].GetString(), "exception");
+  EXPECT_NE(std::string(stopped["body"]["text"].GetString()).find("attempt to index"), std::string::npos);
+  int frame = 0;
+  EXPECT_EQ(TopLine(*client, &frame), 3);
+  EXPECT_EQ(Evaluate(*client, frame, "target.name"), "\"crate\"");
+  client->Request("continue", R"({"threadId":1})");
+  // The error goes on to the log as without a debugger, and the next frame errs again.
+  client->WaitEvent("stopped");
+  auto result = Finish(*client);
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(result.Has("attempt to index")) << result.output;
+}
+
+TEST_F(DebuggerTest, ExpandsTablesAndPublishedNativeObjects) {
+  Write("main.lua", R"(local game = {}
+function game.update(dt)
+  local hero = engine.SceneObject.New("Hero")
+  local bag = {sword = 3, hero = hero, [1] = "first"}
+  print(#bag)
+end
+return game
+)");
+  const std::string scripts = (root / "scripts").string();
+  auto client = Start(scripts, scripts + "/main.lua", R"({"line":5})", false, 1);
+  client->WaitEvent("stopped");
+  int frame = 0;
+  TopLine(*client, &frame);
+  auto scopes = client->Request("scopes", R"({"frameId":)" + std::to_string(frame) + "}");
+  auto locals = client->Request("variables", R"({"variablesReference":)" +
+                                                 std::to_string(scopes["body"]["scopes"][0]["variablesReference"].GetInt()) + "}");
+  int bagRef = 0;
+  for (const auto& v : locals["body"]["variables"].GetArray()) {
+    if (std::string(v["name"].GetString()) == "bag") bagRef = v["variablesReference"].GetInt();
+  }
+  ASSERT_GT(bagRef, 0);
+  auto bag = client->Request("variables", R"({"variablesReference":)" + std::to_string(bagRef) + "}");
+  const auto& items = bag["body"]["variables"];
+  ASSERT_EQ(items.Size(), 3u);
+  EXPECT_STREQ(items[0]["name"].GetString(), "[1]");
+  EXPECT_STREQ(items[0]["value"].GetString(), "\"first\"");
+  EXPECT_STREQ(items[1]["name"].GetString(), "hero");
+  EXPECT_STREQ(items[1]["type"].GetString(), "SceneObject");
+  auto hero = client->Request("variables", R"({"variablesReference":)" +
+                                               std::to_string(items[1]["variablesReference"].GetInt()) + "}");
+  std::map<std::string, std::string> fields;
+  for (const auto& v : hero["body"]["variables"].GetArray()) fields[v["name"].GetString()] = v["value"].GetString();
+  EXPECT_EQ(fields["name"], "\"Hero\"") << DapClient::Text(hero);
+  auto result = Finish(*client);
+  EXPECT_EQ(result.status, 0) << result.output;
+}
+
+TEST_F(DebuggerTest, ListensOnLoopbackForAnEditorToAttach) {
+  Write("main.lua", "local game = {}\nfunction game.update(dt)\n  local seen = dt * 60\nend\nreturn game\n");
+  const std::string scripts = (root / "scripts").string();
+  FILE* pipe = popen((std::string(TESSERA_PLAYER) + " --data " + (root / "data").string() + " --scripts " + scripts +
+                      " --frames 3 --fps 60 --no-wait --debug 0 2>&1")
+                         .c_str(),
+                     "r");
+  std::string output;
+  int port = 0;
+  char line[1024];
+  while (port == 0 && std::fgets(line, sizeof line, pipe)) {
+    output += line;
+    std::sscanf(line, "debugger: listening on 127.0.0.1:%d", &port);
+  }
+  ASSERT_GT(port, 0) << output;
+  std::string error;
+  auto channel = DapChannel::Connect("127.0.0.1", static_cast<std::uint16_t>(port), error);
+  ASSERT_TRUE(channel) << error;
+  DapClient client(std::move(channel), [] { return false; });
+  Handshake(client, scripts + "/main.lua", R"({"line":3})", false);
+  client.WaitEvent("stopped");
+  EXPECT_EQ(TopLine(client), 3);
+  client.Request("stepOut", R"({"threadId":1})");
+  // Out of update into the host: the next script line is the next frame's.
+  client.WaitEvent("stopped");
+  EXPECT_EQ(TopLine(client), 3);
+  client.Request("disconnect");
+  while (std::fgets(line, sizeof line, pipe)) output += line;
+  const int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+}
+
+}  // namespace
