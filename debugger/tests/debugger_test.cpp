@@ -197,7 +197,7 @@ return game
   // The error goes on to the log as without a debugger, and the next frame errs again.
   client->WaitEvent("stopped");
   auto result = Finish(*client);
-  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(result.status, 4) << result.output;  // a run with script errors
   EXPECT_TRUE(result.Has("attempt to index")) << result.output;
 }
 
