@@ -11,6 +11,7 @@
 // the minimum of several repetitions (--benchmark_repetitions=5).
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <filesystem>
 #include <fstream>
@@ -216,6 +217,34 @@ void BM_SyncLoadDependencyChain(benchmark::State& state) {
   state.counters["bundles"] = double(kChain + 1);
 }
 BENCHMARK(BM_SyncLoadDependencyChain)->Unit(benchmark::kMicrosecond);
+
+// Memory per loaded bundle: the heap in use (malloc's count, so the figure
+// does not depend on pages the allocator keeps) grown by holding every
+// one of the 1,000 bundles open with one of its assets, per bundle; the
+// bundles' files are about 600 bytes of text each ("file_bytes").
+void BM_MemoryPerLoadedBundle(benchmark::State& state) {
+  const BundleWorld& world = World();
+  Loader loader(world);
+  std::vector<std::shared_ptr<engine::Object>> held;
+  held.reserve(world.assetPaths().size());
+  double grown = 0;
+  for (auto _ : state) {
+    const std::size_t before = ::mallinfo2().uordblks;
+    for (std::size_t i = 0; i < world.assetPaths().size(); i += 2) held.push_back(loader.manager->LoadAsset(world.assetPaths()[i]));
+    grown += double(::mallinfo2().uordblks) - double(before);
+    state.PauseTiming();
+    for (std::size_t i = 0; i < world.assetPaths().size(); i += 2) loader.manager->UnloadAssetBundle(world.assetPaths()[i]);
+    held.clear();
+    engine::Resources::UnloadUnusedAssets();
+    state.ResumeTiming();
+  }
+  if (loader.manager->recordCount() != 0) state.SkipWithError("bundles stayed open");
+  state.counters["bytes/bundle"] = grown / double(state.iterations()) / kBundles;
+  double fileBytes = 0;
+  for (const auto& f : world.files()) fileBytes += double(fs::file_size(f));
+  state.counters["file_bytes"] = fileBytes / kBundles;
+}
+BENCHMARK(BM_MemoryPerLoadedBundle)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessera

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/support/lua_garbage_meter.h"
 #include "boot/lua_host/lua_main.h"
 #include "engine/engine.h"
 #include "lua/lua_api.h"
@@ -134,6 +135,16 @@ void BM_HostFrameStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HostFrameStep);
+
+// The garbage one host frame leaves and the collector's time for it.
+void BM_HostFrameGarbage(benchmark::State& state) {
+  HostFixture f;
+  tessera::bench::MeasureLuaGarbage(state, f.host->luaState()->L(), [&] {
+    f.host->Update();
+    f.host->LateUpdate();
+  });
+}
+BENCHMARK(BM_HostFrameGarbage);
 
 // For scale: a whole engine frame with the host as its only component.
 void BM_EngineFrameWithHost(benchmark::State& state) {

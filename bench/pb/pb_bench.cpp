@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "bench/support/lua_garbage_meter.h"
 #include "game.pb.h"
 #include "lua/modules/pb/lua_headers.h"
 #include "lua/modules/pb/pb_lua.h"
@@ -110,6 +111,13 @@ void BM_LuaDecode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * lua.bytes.size()));
 }
 BENCHMARK(BM_LuaDecode);
+
+// The garbage one decode leaves and the collector's time for it.
+void BM_LuaDecodeGarbage(benchmark::State& state) {
+  LuaSide& lua = Lua();
+  tessera::bench::MeasureLuaGarbage(state, lua.L, [&] { lua.Call("DECODE"); });
+}
+BENCHMARK(BM_LuaDecodeGarbage);
 
 // A fresh message per parse, as the Lua side builds fresh tables.
 void BM_CppDecode(benchmark::State& state) {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/lua_garbage_meter.h"
 #include "engine/engine.h"
 #include "engine/render/camera.h"
 #include "engine/render/texture.h"
@@ -180,6 +181,13 @@ BENCHMARK(BM_Hud_KeptListUnpackOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Hud_IndividualSets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Hud_BatchedCallFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Hud_IndividualSetsFrame)->Unit(benchmark::kMicrosecond);
+
+// The garbage one batched update of every HUD leaves and the collector's time for it.
+void BM_Hud_BatchedCallGarbage(benchmark::State& st) {
+  Scene scene;
+  tessera::bench::MeasureLuaGarbage(st, scene.state.L(), [&] { scene.Call("batched"); });
+}
+BENCHMARK(BM_Hud_BatchedCallGarbage)->Unit(benchmark::kMicrosecond);
 
 // 200 characters of words and spaces.
 std::string Text200() {

@@ -18,8 +18,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <queue>
 #include <string>
@@ -31,6 +34,7 @@
 #include "pathfinding/jump_tables.h"
 #include "pathfinding/path_service.h"
 #include "pathfinding/seeker.h"
+#include "pathfinding/simple_smooth.h"
 
 namespace {
 
@@ -183,6 +187,44 @@ void BM_JumpPoint_Smoothed(benchmark::State& state, int mapIndex) {
 void BM_ServiceAStar_Smoothed(benchmark::State& state, int mapIndex) {
   ServiceQueries(state, mapIndex, SearchAlgorithm::AStar, true);
 }
+
+// Many walkers at once under the service's frame budget (10 ms, as the
+// framework's path manager sets it): state.range(1) seekers on the map, each
+// asking for its next query as soon as its path arrives; one iteration is
+// one frame's Tick. Counters: paths delivered per frame and the longest frame.
+void BM_ServiceManySeekers(benchmark::State& state) {
+  const Map& map = Maps(static_cast<int>(state.range(0)));
+  PathService service({.algorithm = SearchAlgorithm::JumpPoint});
+  GraphSet set;
+  set.grids.push_back(map.graph);
+  service.SetGraphs(std::move(set));
+  const GridGraph& graph = service.Graphs().grids.front();
+  std::vector<std::unique_ptr<Seeker>> seekers;
+  std::size_t delivered = 0, next = 0;
+  const auto ask = [&](Seeker& seeker) {
+    const auto& [start, goal] = map.queries[next++ % map.queries.size()];
+    seeker.StartPath(service, graph.Position(start), graph.Position(goal));
+  };
+  for (int i = 0; i < state.range(1); ++i) {
+    Seeker& seeker = *seekers.emplace_back(std::make_unique<Seeker>());
+    seeker.traversableTags = 1u;
+    seeker.smoothing = SimpleSmooth{};
+    seeker.SetPathCallback([&, s = &seeker](Path&) {
+      ++delivered;
+      ask(*s);
+    });
+    ask(seeker);
+  }
+  std::chrono::duration<double, std::milli> longest{};
+  for (auto _ : state) {
+    const auto began = std::chrono::steady_clock::now();
+    service.Tick();
+    longest = std::max<std::chrono::duration<double, std::milli>>(longest, std::chrono::steady_clock::now() - began);
+  }
+  state.counters["paths/frame"] = benchmark::Counter(static_cast<double>(delivered), benchmark::Counter::kAvgIterations);
+  state.counters["longest_frame_ms"] = longest.count();
+}
+BENCHMARK(BM_ServiceManySeekers)->ArgNames({"map", "seekers"})->Args({0, 200})->Args({1, 200})->Args({3, 200})->Args({1, 2000})->Unit(benchmark::kMillisecond);
 
 // What a static graph's precomputation costs: the time to build its jump
 // tables and block tree for the map (the cells' open bytes given) and their memory.
