@@ -24,6 +24,7 @@
 #include "boot/launcher/built_in_dialogue_view_controller.h"
 #include "boot/launcher/game_launcher.h"
 #include "boot/launcher/launch_scene.h"
+#include "boot/lua_host/collector_budget.h"
 #include "boot/lua_host/lua_main.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
@@ -177,6 +178,7 @@ int Run(const player::PlayerOptions& options) {
     engine::Engine eng{{.dataFolder = options.dataFolder, .packageFolder = options.packageFolder}};
     RegisterFrameworkComponents(eng.components());
     if (!options.photo.empty()) PhotoReaderManager::SetDesktopPicture(options.photo);
+    CollectorBudget::SetBudget(options.gcBudgetMs / 1000.0);
     bool windowFailed = false;
     auto window = OpenWindow(eng, options, windowFailed);
     const bool launcher = UsesLauncher(options);

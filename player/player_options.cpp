@@ -66,6 +66,10 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
                    ? std::string()
                    : "expected HOST:PORT, e.g. 192.168.1.20:4711";
       });
+  app.add_option("--gc-budget", options.gcBudgetMs,
+                 "Run the Lua collector in steps at the end of each frame for at most this many milliseconds "
+                 "(scripts change it with Utils.SetGCBudget); 0, the default, leaves collection to Lua.")
+      ->check(CLI::NonNegativeNumber);
   std::string windowSize;
   app.add_option("--window-size", windowSize, "The window's size in pixels, WIDTHxHEIGHT (default 1334x750).")
       ->check([](const std::string& text) {

@@ -200,6 +200,7 @@ void LuaMain::LateUpdate() {
       ReportScriptError(e.what(), e.traceback());
     }
   }
+  collector_.RunFrame(*luaState_);
 }
 
 void LuaMain::OnApplicationPause(bool paused) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "boot/lua_host/script_error_log.h"
+#include "boot/lua_host/collector_budget.h"
 #include "engine/scene/component.h"
 
 namespace tessera {
@@ -65,6 +66,7 @@ class LuaMain : public engine::Component {
   bool initDone_ = false;
   bool startFailed_ = false;
   std::string startError_;
+  CollectorBudget collector_;
   ScriptErrorLog scriptErrors_;
 };
 

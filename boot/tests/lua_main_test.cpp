@@ -1,4 +1,5 @@
 #include "boot/lua_host/lua_main.h"
+#include "boot/lua_host/collector_budget.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "engine/log/engine_log.h"
 #include "platform/media/sdk_calls.h"
 #include "platform/voice/audio_record.h"
+#include "lua/lua_state.h"
 #include "testing/log_capture.h"
 
 using namespace tessera;
@@ -214,3 +216,36 @@ TEST_F(LuaMainTest, UtilsReportsHandlesAndVersions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Garbage every frame; the heap the scripts see at the start of each frame.
+constexpr const char* kGarbageScript = R"(
+  local peak = 0
+  return {
+    update = function(dt)
+      peak = math.max(peak, collectgarbage("count"))
+      for i = 1, 2000 do local t = {i, i + 1, tostring(i)} end
+    end,
+    lateupdate = function() _G.peakKb = peak end,
+  })";
+
+}  // namespace
+
+TEST_F(LuaMainTest, ACollectorBudgetKeepsTheHeapBoundedAtAnyMachineSpeed) {
+  Script("main.lua", kGarbageScript);
+  LuaMain* host = StartHost();
+  // A budget too small to finish anything still bounds the heap: past twice
+  // the heap of the last cycle, the collector runs on allocation again.
+  for (double budgetMs : {2.0, 1e-6}) {
+    host->luaState()->DoString("Utils.SetGCBudget(" + std::to_string(budgetMs) + ")");
+    for (int frame = 0; frame < 300; ++frame) eng->Step(1 / 60.0f);
+    // 300 frames of garbage are tens of MB; the scripts' own heap is well under 1 MB.
+    EXPECT_NO_THROW(host->luaState()->DoString("assert(peakKb < 8 * 1024, 'peak ' .. peakKb)")) << budgetMs;
+    host->luaState()->DoString("assert(math.abs(Utils.GetGCBudget() - " + std::to_string(budgetMs) + ") < 1e-9)");
+  }
+  host->luaState()->DoString("Utils.SetGCBudget(0)");
+  eng->Step(1 / 60.0f);
+  EXPECT_EQ(CollectorBudget::budget(), 0);
+  EXPECT_THROW(host->luaState()->DoString("Utils.SetGCBudget(-1)"), lua::LuaError);
+}

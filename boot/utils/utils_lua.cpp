@@ -173,6 +173,7 @@ void RegisterUtils(lua::LuaState& state) {
     lua_setfield(L, -2, reg.name);
   }
   lua_pop(L, 1);
+  RegisterRuntimeUtils(state);
 }
 
 }  // namespace tessera

@@ -9,5 +9,7 @@ class LuaState;
 }
 
 void RegisterUtils(lua::LuaState& state);
+// Utils functions about the running game itself (RegisterUtils calls it).
+void RegisterRuntimeUtils(lua::LuaState& state);
 
 }  // namespace tessera
