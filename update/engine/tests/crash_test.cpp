@@ -1,7 +1,9 @@
 // Crash safety: the headless update driver runs a large update against the
 // loopback CDN and is killed (SIGKILL) at many moments — during the
 // configuration steps, downloads, extraction and saves — then started
-// again over the same data folder. After every kill the data folder must be
+// again over the same data folder. Each moment is a point of progress the
+// driver pauses at (a step, the n-th transfer, the n-th stored file), so
+// every run is killed where it means to on any machine. After every kill the data folder must be
 // whole (every configuration parses, every resource file under its final
 // name is complete, the script package loads), no file that was complete
 // is fetched again, and the last run completes the update.
@@ -35,9 +37,9 @@ class CrashTest : public UpdateFixture {
     std::string result;
   };
 
-  // Starts the driver and kills it once it has printed frame `killAtFrame`
-  // (never when 0).
-  Run RunDriver(long killAtFrame) {
+  // Starts the driver and kills it once it has paused at `killAt` (never
+  // when empty).
+  Run RunDriver(const std::string& killAt) {
     int out[2];
     EXPECT_EQ(::pipe(out), 0);
     posix_spawn_file_actions_t actions;
@@ -46,6 +48,7 @@ class CrashTest : public UpdateFixture {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::vector<std::string> args = {TESSERA_UPDATE_DRIVER, "--package", package.string(), "--data", data.string(),
                                      "--http-root", server->BaseUrl(), "--res-dir", "game"};
+    if (!killAt.empty()) args.insert(args.end(), {"--pause-at", killAt});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -60,7 +63,7 @@ class CrashTest : public UpdateFixture {
     while (::getline(&line, &capacity, lines) > 0) {
       std::string text(line);
       if (text.starts_with("result ")) run.result = text.substr(7);
-      if (killAtFrame > 0 && text == "frame " + std::to_string(killAtFrame) + "\n") {
+      if (!killAt.empty() && text == "paused " + killAt + "\n") {
         ::kill(pid, SIGKILL);
         run.killed = true;
         break;
@@ -125,17 +128,25 @@ TEST_F(CrashTest, KilledAtManyMomentsTheUpdateResumesAndNothingIsTorn) {
   }
   Publish(2, v2);
   WriteStaticConfig({CdnUrl()});
-  // Slow enough that transfers, extraction and saves spread over many frames.
+  // Transfers spread over several frames, so a kill finds some in flight.
   server->SetFault("*", tessera::testing::Fault{.chunkBytes = 2048, .chunkDelay = std::chrono::milliseconds(1)});
 
+  // In the order of the update: the configuration steps, transfers and
+  // stores of the batch (every fifth file is extracted from a zip as it is
+  // stored), then the script update; the last run goes through.
+  const std::vector<std::string> killPoints = {
+      "step:LoadStaticConfig", "step:CheckOutGameRes", "step:FetchVersionConfig", "transfer:1", "stored:1",
+      "transfer:8",            "stored:20",            "transfer:5",              "stored:40",  "stored:40",
+      "step:UpdateScript",     ""};
   std::set<std::string> complete;
   int kills = 0;
   int midBatchKills = 0;  // with some files stored and others still to come
-  long killAt = 1;
   Run run;
-  for (int attempt = 0; attempt < 40; ++attempt) {
+  for (const std::string& killAt : killPoints) {
+    SCOPED_TRACE(killAt);
     server->ClearLog();
     run = RunDriver(killAt);
+    EXPECT_EQ(run.killed, !killAt.empty()) << run.result;
     // Nothing that was complete before this run was fetched again.
     for (const auto& request : server->RequestLog()) {
       std::string path = request.path;
@@ -150,11 +161,10 @@ TEST_F(CrashTest, KilledAtManyMomentsTheUpdateResumesAndNothingIsTorn) {
     if (!run.killed) break;
     midBatchKills += !complete.empty() && complete.size() < size_t(kFiles);
     ++kills;
-    killAt = killAt * 3 / 2 + 1;  // 1, 2, 4, 7, 11, 17, ...: each run gets further
   }
   EXPECT_TRUE(run.finished) << run.result << " after " << kills << " kills";
-  EXPECT_GE(kills, 8);
-  EXPECT_GE(midBatchKills, 3);
+  EXPECT_EQ(kills, int(killPoints.size()) - 1);
+  EXPECT_GE(midBatchKills, 6);
   auto saved = SavedResConfig();
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->Version, 2);

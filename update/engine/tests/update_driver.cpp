@@ -3,16 +3,28 @@
 // arbitrary moments and start it again) and for trying a CDN by hand.
 //
 //   tessera-update-driver --package DIR --data DIR --http-root URL [--res-dir NAME]
-//                         [--public-key BASE64] [--stall SECONDS]
+//                         [--public-key BASE64] [--stall SECONDS] [--pause-at POINT]
 //
 // Prints "frame N" after every frame (flushed, so a watching process can
 // pick its moment), then "result finished" (exit 0) or "result error: TEXT"
 // (exit 2). Bad arguments exit 1.
+//
+// --pause-at stops stepping at the end of the first frame that has reached
+// POINT, prints "paused POINT" and waits to be killed, so a crash test kills
+// where it means to whatever the machine's speed:
+//   step:NAME    the sequence's step NAME (or a later one) has started
+//   transfer:N   N resource transfers of this run's batch have started
+//   stored:N     N resource files of this run's batch are stored
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "logging/game_debug.h"
 #include "engine/engine.h"
@@ -24,8 +36,31 @@
 
 using namespace tessera;
 
+namespace {
+
+constexpr std::array<std::string_view, 7> STEPS = {"LoadStaticConfig", "CheckOutGameRes", "FetchVersionConfig",
+                                                   "UpdateGameRes",    "UpdateScript",    "ValidateScript",
+                                                   "done"};
+
+size_t StepIndex(std::string_view step) {
+  return size_t(std::find(STEPS.begin(), STEPS.end(), step) - STEPS.begin());
+}
+
+// Whether the update has come as far as `point` (see --pause-at).
+bool Reached(const std::string& point, const UpdateSequence& sequence, const UpdateState& state) {
+  const size_t colon = point.find(':');
+  const std::string kind = point.substr(0, colon), value = point.substr(colon + 1);
+  if (kind == "step") return StepIndex(sequence.step) >= StepIndex(value) && StepIndex(value) < STEPS.size();
+  const long count = std::atol(value.c_str());
+  if (kind == "transfer") return state._finishedCount + state._downloadingCount >= count;
+  if (kind == "stored") return state._finishedCount >= count;
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  std::string packageDir, dataDir, httpRoot, resDir = "game", publicKey;
+  std::string packageDir, dataDir, httpRoot, resDir = "game", publicKey, pauseAt;
   double stall = 30;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string name = argv[i], value = argv[i + 1];
@@ -35,6 +70,7 @@ int main(int argc, char** argv) {
     else if (name == "--res-dir") resDir = value;
     else if (name == "--public-key") publicKey = value;
     else if (name == "--stall") stall = std::atof(value.c_str());
+    else if (name == "--pause-at") pauseAt = value;
     else {
       std::fprintf(stderr, "unknown option %s\n", name.c_str());
       return 1;
@@ -66,6 +102,11 @@ int main(int argc, char** argv) {
       [&] {
         std::printf("frame %ld\n", ++frame);
         std::fflush(stdout);
+        if (!pauseAt.empty() && !sequence.ended() && Reached(pauseAt, sequence, update->state())) {
+          std::printf("paused %s\n", pauseAt.c_str());
+          std::fflush(stdout);
+          for (;;) ::pause();
+        }
         return sequence.ended();
       },
       0.05f, std::chrono::minutes(10));
