@@ -284,10 +284,11 @@ TEST_F(UpdateCheckTest, RepairCleansTheDataFolderAtQuitAndPauseSavesARunningDown
   EXPECT_TRUE(Logged("GameResource:Clean Cache False"));
   EXPECT_FALSE(AssetUpdate::_cleanUpResFlag);
 
-  // A pause during the batch saves what has arrived so far. The big file
-  // answers half a second late, so the batch is still running when the
-  // first of the others has arrived, however quickly they come.
-  server->SetFault(ResPath("e/big", 2), tessera::testing::Fault{.delay = std::chrono::milliseconds(500)});
+  // A pause during the batch saves what has arrived so far. The big file's
+  // first answer is held until released, so the batch is still running when
+  // the first of the others has arrived, however quickly they come; the
+  // released answer fails and the retry brings the file.
+  server->SetFault(ResPath("e/big", 2), tessera::testing::Fault{.delay = std::chrono::minutes(10), .times = 1});
   StartEngine();
   sequence.emplace(update());
   sequence->Start();
@@ -301,6 +302,7 @@ TEST_F(UpdateCheckTest, RepairCleansTheDataFolderAtQuitAndPauseSavesARunningDown
   EXPECT_GE(recorded, 1u);
   EXPECT_EQ(saved->Version, 1);
   engine->SetApplicationPaused(false);
+  server->ReleaseStalls();
   ASSERT_TRUE(Pump([&] { return sequence->ended(); }));
   EXPECT_TRUE(sequence->finished);
 }
