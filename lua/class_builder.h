@@ -35,6 +35,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "lua/argument_error.h"
 #include "lua/catch_except.h"
 #include "lua/class_registry.h"
 #include "lua/lua_state.h"
@@ -151,6 +152,9 @@ struct ArgPack<TypeList<P...>> {
     return offset;
   }
 
+  // The parameters' names for argument errors, "number, string".
+  static std::string Names(lua_State* L) { return ArgumentNames<P...>(L); }
+
   static bool Read(lua_State* L, int first, Storage& args) {
     return ReadAll(L, first, args, std::index_sequence_for<P...>{});
   }
@@ -241,18 +245,25 @@ using MethodParams = typename MethodParamsOf<F>::type;
   Raise(L, lookup == ObjectTable::Lookup::Dead ? record.nilError : record.argError);
 }
 
+template <class Pack>
+[[noreturn]] void RaiseMethodArguments(lua_State* L, const MemberRecord& record) {
+  const std::string params = Pack::Names(L);
+  RaiseArgumentError(L, record.argError, record.cls->name + (params.empty() ? "" : ", " + params), 1);
+}
+
 template <class T, class F>
 int MethodThunk(lua_State* L) {
   auto& record = RecordOf<F>(L);
   using Pack = ArgPack<MethodParams<F>>;
   const int count = lua_gettop(L) - 1;
-  if (count < Pack::kMin || count > Pack::kMax) Raise(L, record.argError);
+  if (count < Pack::kMin || count > Pack::kMax) RaiseMethodArguments<Pack>(L, record);
   void* self = nullptr;
   const auto lookup = record.objects->Resolve(L, 1, record.cls, self);
+  if (lookup == ObjectTable::Lookup::WrongType) RaiseMethodArguments<Pack>(L, record);
   if (lookup != ObjectTable::Lookup::Ok) RaiseLookup(L, lookup, record);
   return CatchExcept(L, [&] {
     typename Pack::Storage args;
-    if (!Pack::Read(L, 2, args)) Raise(L, record.argError);
+    if (!Pack::Read(L, 2, args)) RaiseMethodArguments<Pack>(L, record);
     return InvokeAndPush(L, [&]() -> decltype(auto) {
       return Pack::Apply([&](auto&&... a) -> decltype(auto) {
         if constexpr (kStateless<F>) {
@@ -270,10 +281,10 @@ template <class F>
 int StaticThunk(lua_State* L) {
   using Pack = ArgPack<typename Signature<F>::Params>;
   const int count = lua_gettop(L);
-  if (count < Pack::kMin || count > Pack::kMax) Raise(L, RecordOf<F>(L).argError);
+  if (count < Pack::kMin || count > Pack::kMax) RaiseArgumentError(L, RecordOf<F>(L).argError, Pack::Names(L), 1);
   return CatchExcept(L, [&] {
     typename Pack::Storage args;
-    if (!Pack::Read(L, 1, args)) Raise(L, RecordOf<F>(L).argError);
+    if (!Pack::Read(L, 1, args)) RaiseArgumentError(L, RecordOf<F>(L).argError, Pack::Names(L), 1);
     if constexpr (kStateless<F>) {
       return InvokeAndPush(L, [&]() -> decltype(auto) { return Pack::Apply(F{}, args); });
     } else {

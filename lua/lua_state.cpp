@@ -57,9 +57,17 @@ int MessageHandler(lua_State* L) {
   if (core->errorBreak) core->errorBreak(L);
   try {
     core->lastTraceback = Traceback(L, 1);
+    size_t length = 0;
+    const char* text = lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &length) : nullptr;
+    if (!core->argumentErrorNote.empty() && text != nullptr &&
+        std::string_view(text, length) == core->argumentErrorMessage) {
+      core->lastTraceback = core->argumentErrorNote + "\n" + core->lastTraceback;
+    }
   } catch (const std::exception&) {
     core->lastTraceback.clear();
   }
+  core->argumentErrorMessage.clear();
+  core->argumentErrorNote.clear();
   if (lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER) {
     lua_pushvalue(L, 1);
     lua_tostring(L, -1);

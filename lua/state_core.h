@@ -24,6 +24,10 @@ struct StateCore {
   std::string lastTraceback;   // set by the message handler, read right after the call
   // Called by the message handler with the erring thread, its stack still whole (a debugger).
   std::function<void(lua_State*)> errorBreak;
+  // The argument error being raised and its note (argument_error.h), which
+  // the message handler puts before the traceback.
+  std::string argumentErrorMessage;
+  std::string argumentErrorNote;
 
   // Registry references dropped since the last collection.
   void QueueRelease(int ref) {

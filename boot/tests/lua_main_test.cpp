@@ -157,6 +157,19 @@ TEST_F(LuaMainTest, AnErrorRepeatingEveryFrameIsShownOnceThenCountedOnceASecond)
   EXPECT_EQ(Errors(), std::vector<std::string>{"main.lua:2: still broken (repeated 1 time)"});
 }
 
+TEST_F(LuaMainTest, ABindingErrorKeepsItsTextAndSaysOnceWhereAndWhatWasExpectedAndGiven) {
+  Script("main.lua", R"(
+    return { update = function()
+      engine.SceneObject.Find({})
+    end })");
+  StartHost();
+  eng->Step(0.1f);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_TRUE(Errors()[0].starts_with("invalid arguments to method: SceneObject.Find\n"
+                                      "main.lua:3: expected (string), given (table)\nstack traceback:"))
+      << Errors()[0];
+}
+
 TEST_F(LuaMainTest, AStartErrorLeavesTheGameStopped) {
   Script("main.lua", R"(
     return { start = function() error("cannot start") end,

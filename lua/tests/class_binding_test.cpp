@@ -114,6 +114,39 @@ TEST_F(ClassBindingTest, MismatchedArgumentsRaiseTheMemberMessageAndLeaveTheObje
   EXPECT_EQ(Eval("return c.value .. ' ' .. c.step"), "5 1");
 }
 
+TEST_F(ClassBindingTest, AnArgumentErrorNotesWhereWhatWasExpectedAndWhatWasGivenBeforeItsTraceback) {
+  Run("c = Counter.New(5)");
+  const struct {
+    const char* call;
+    const char* note;
+  } cases[] = {
+      {"c:Add('x')", "expected (Counter, number), given (Counter, string)"},
+      {"c.Add(5, 1)", "expected (Counter, number), given (number, number)"},
+      {"c:Add()", "expected (Counter, number), given (Counter)"},
+      {"Counter.New({})", "expected (number), given (table)"},
+      {"engine.Probe.PingOf(c)", "expected (Probe), given (Counter)"},
+  };
+  for (const auto& test : cases) {
+    std::string message, traceback;
+    try {
+      Run(std::string("\n") + test.call);
+    } catch (const LuaError& e) {
+      message = e.what();
+      traceback = e.traceback();
+    }
+    EXPECT_TRUE(message.starts_with("invalid arguments to ")) << test.call << ": " << message;
+    const std::string firstLine = traceback.substr(0, traceback.find('\n'));
+    EXPECT_TRUE(firstLine.ends_with(":2: " + std::string(test.note))) << test.call << ": " << traceback;
+    EXPECT_NE(traceback.find("\nstack traceback:"), std::string::npos) << traceback;
+  }
+  // A later error of another kind carries no stale note.
+  try {
+    Run("error('plain')");
+  } catch (const LuaError& e) {
+    EXPECT_TRUE(std::string_view(e.traceback()).starts_with("stack traceback:")) << e.traceback();
+  }
+}
+
 TEST_F(ClassBindingTest, MembersReadWriteAndReturn) {
   Run("c = Counter.New(1) c:Add(4) c.step = 3 c.label = 'x' c:Configure(10) c:Configure(c.value + 1, 'y')");
   EXPECT_EQ(Eval("return c.value .. c.label .. c.step .. tostring(c.missing)"), "11y3nil");
