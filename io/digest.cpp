@@ -53,6 +53,28 @@ size_t Digest::End(std::span<uint8_t, 20> out) {
   return len;
 }
 
+struct DigestStream::Context {
+  std::unique_ptr<EVP_MD_CTX, CtxFree> ctx{EVP_MD_CTX_new()};
+};
+
+DigestStream::DigestStream(DigestKind kind) : kind_(kind), context_(std::make_unique<Context>()) {
+  if (!context_->ctx) throw std::bad_alloc();
+  Check(EVP_DigestInit_ex2(context_->ctx.get(), Algorithm(kind_), nullptr));
+}
+
+DigestStream::~DigestStream() = default;
+
+void DigestStream::Update(std::span<const uint8_t> bytes) {
+  Check(EVP_DigestUpdate(context_->ctx.get(), bytes.data(), bytes.size()));
+}
+
+size_t DigestStream::End(std::span<uint8_t, 20> out) {
+  unsigned int len = 0;
+  Check(EVP_DigestFinal_ex(context_->ctx.get(), out.data(), &len));
+  Check(EVP_DigestInit_ex2(context_->ctx.get(), Algorithm(kind_), nullptr));
+  return len;
+}
+
 namespace {
 template <size_t N>
 std::array<uint8_t, N> DigestOf(DigestKind kind, std::span<const uint8_t> bytes) {

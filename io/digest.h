@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace tessera {
@@ -22,6 +23,24 @@ class Digest {
 
  private:
   DigestKind kind_;
+};
+
+// An incremental digest with a context of its own: any number may be open
+// on one thread at a time (transfers that arrive interleaved).
+class DigestStream {
+ public:
+  explicit DigestStream(DigestKind kind);
+  ~DigestStream();
+  DigestStream(const DigestStream&) = delete;
+  DigestStream& operator=(const DigestStream&) = delete;
+  void Update(std::span<const uint8_t> bytes);
+  // Writes the digest; returns its length. The stream starts over afterwards.
+  size_t End(std::span<uint8_t, 20> out);
+
+ private:
+  struct Context;
+  DigestKind kind_;
+  std::unique_ptr<Context> context_;
 };
 
 std::array<uint8_t, 16> Md5Of(std::span<const uint8_t> bytes);

@@ -6,6 +6,9 @@
 // written to its own file as `curl -o` does. Goal: the engine reaches at
 // least 0.8x of the baseline's bytes per second. A second baseline keeps
 // the bodies in memory only: the bare transfer rate of the server.
+// The same for one file of 64 MiB against one libcurl transfer to a file,
+// where the update's resident memory must grow by at most 32 MiB: bodies
+// go to disk as they arrive.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -52,15 +55,18 @@ std::string Content(size_t size, int seed) {
   return data;
 }
 
-// Version 1 installed as the package, version 2 with 2,000 new files on the CDN.
+// Version 1 installed as the package, version 2 with `files` new files of
+// `fileSize` bytes on the CDN.
 struct Site {
   fs::path root = fs::temp_directory_path() / ("tessera_update_bench_" + std::to_string(::getpid()));
   fs::path cdn = root / "cdn" / "game" / "android";
   std::unique_ptr<tessera::testing::TestServer> server;
   std::vector<std::string> urls;
   int64_t bytes = 0;
+  int files = 0;
 
-  Site() {
+  Site(int fileCount, size_t fileSize, std::string name) : files(fileCount) {
+    root += "_" + name;
     fs::remove_all(root);
     WriteFile(root / "v1" / "base", Content(100, 0));
     WriteFile(root / "s" / "main.lua", "return 1");
@@ -71,7 +77,7 @@ struct Site {
     package.SaveFile(root / "package" / "resConfig.jz", true);
     fs::copy_file(cdn / "script" / "script_1", root / "package" / "script");
     WriteFile(root / "v2" / "base", Content(100, 0));
-    for (int i = 0; i < kFiles; ++i) WriteFile(root / "v2" / "f" / std::to_string(i), Content(kFileSize, i + 1));
+    for (int i = 0; i < files; ++i) WriteFile(root / "v2" / "f" / std::to_string(i), Content(fileSize, i + 1));
     options.version = 2;
     options.resources = root / "v2";
     pack::CdnPublishReport report = pack::PublishCdn(options);
@@ -102,12 +108,39 @@ void RecordLoad(benchmark::State& state) {
 }
 
 Site& TheSite() {
-  static Site site;
+  static Site site(kFiles, kFileSize, "many");
   return site;
 }
 
-void BM_UpdateEngine(benchmark::State& state) {
-  Site& site = TheSite();
+// One file of 64 MiB: the update's memory must not grow with it.
+Site& LargeFileSite() {
+  static Site site(1, size_t(64) << 20, "large");
+  return site;
+}
+
+size_t Collect(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+size_t WriteOut(char* data, size_t size, size_t count, void* user) {
+  return std::fwrite(data, size, count, static_cast<FILE*>(user)) * size;
+}
+
+// Resident memory now, in bytes.
+int64_t ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return int64_t(resident) * ::sysconf(_SC_PAGESIZE);
+}
+
+// The whole update sequence over `site`; the peak growth of resident memory
+// over the update (sampled each frame) is the counter peak_rss_growth_MiB.
+void RunUpdateEngine(benchmark::State& state, Site& site) {
+  int64_t peakGrowth = 0;
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(site.root / "data");
@@ -122,22 +155,44 @@ void BM_UpdateEngine(benchmark::State& state) {
     host.networkType = [] { return std::optional<std::string>("WIFI"); };
     update->SetHost(host);
     UpdateSequence sequence(*update);
+    int64_t idle = ResidentBytes();
     sequence.Start();
-    engine::StepUntil(engine, [&] { return sequence.ended(); }, 0.016f, std::chrono::minutes(5));
+    engine::StepUntil(
+        engine,
+        [&] {
+          peakGrowth = std::max(peakGrowth, ResidentBytes() - idle);
+          return sequence.ended();
+        },
+        0.016f, std::chrono::minutes(5));
     if (!sequence.finished) state.SkipWithError("the update did not finish");
   }
   state.SetBytesProcessed(state.iterations() * site.bytes);
-  state.counters["files/s"] = benchmark::Counter(double(state.iterations()) * kFiles, benchmark::Counter::kIsRate);
+  state.counters["files/s"] = benchmark::Counter(double(state.iterations()) * site.files, benchmark::Counter::kIsRate);
+  state.counters["peak_rss_growth_MiB"] = double(peakGrowth) / (1 << 20);
   RecordLoad(state);
 }
 
-size_t Collect(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
+void BM_UpdateEngine(benchmark::State& state) { RunUpdateEngine(state, TheSite()); }
+void BM_UpdateEngineOneLargeFile(benchmark::State& state) { RunUpdateEngine(state, LargeFileSite()); }
+// The same run judged by its memory (scripts/bench judges one figure per benchmark).
+void BM_UpdateEngineOneLargeFileMemory(benchmark::State& state) { RunUpdateEngine(state, LargeFileSite()); }
 
-size_t WriteOut(char* data, size_t size, size_t count, void* user) {
-  return std::fwrite(data, size, count, static_cast<FILE*>(user)) * size;
+// The baseline of the large file: one libcurl transfer written to a file.
+void BM_CurlOneLargeFileToFile(benchmark::State& state) {
+  Site& site = LargeFileSite();
+  fs::path file = site.root / "curl_large";
+  for (auto _ : state) {
+    CURL* easy = curl_easy_init();
+    FILE* out = std::fopen(file.c_str(), "wb");
+    curl_easy_setopt(easy, CURLOPT_URL, site.urls[0].c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteOut);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, out);
+    if (curl_easy_perform(easy) != CURLE_OK) state.SkipWithError("transfer failed");
+    std::fclose(out);
+    curl_easy_cleanup(easy);
+  }
+  state.SetBytesProcessed(state.iterations() * site.bytes);
+  RecordLoad(state);
 }
 
 // Five transfers at a time over the site's files; with `folder` each body
@@ -206,5 +261,8 @@ void BM_CurlMultiFiveTransfersToMemory(benchmark::State& state) { CurlMultiFive(
 BENCHMARK(BM_CurlMultiFiveTransfersToFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_CurlMultiFiveTransfersToMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_UpdateEngine)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_CurlOneLargeFileToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_UpdateEngineOneLargeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_UpdateEngineOneLargeFileMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,6 +40,15 @@
 namespace tessera::engine {
 
 using WebHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// Where a streamed body goes instead of memory. Write runs on the transport
+// thread, in arrival order; false fails the request with failure().
+class WebBodySink {
+ public:
+  virtual ~WebBodySink() = default;
+  virtual bool Write(std::span<const uint8_t> bytes) = 0;
+  virtual std::string failure() const = 0;
+};
 
 struct WebRequestOptions {
   // HTTP statuses of 400 and above also set error() ("<code> <reason>").
@@ -58,6 +68,8 @@ struct WebRequestOptions {
   size_t maxResponseBytes = size_t(1) << 30;
   // Extra certificate authorities (PEM file) trusted for https.
   std::string caFile;
+  // Set: the body is handed to it as it arrives and bytes() stays empty.
+  std::shared_ptr<WebBodySink> bodySink;
 };
 
 class WebRequest : public AsyncOperation, public std::enable_shared_from_this<WebRequest> {

@@ -96,7 +96,10 @@ struct WebTransport::Transfer {
   WebRequest::Result result;
   std::string statusLine;
   size_t maxBytes = 0;
+  size_t received = 0;
   bool tooLarge = false;
+  std::shared_ptr<WebBodySink> sink;
+  bool sinkFailed = false;
   bool statusIsError = false;
   // Byte counts last reported; libcurl's first calls (nothing moved yet)
   // are no activity.
@@ -106,9 +109,15 @@ struct WebTransport::Transfer {
   static size_t OnBody(char* data, size_t size, size_t count, void* self) {
     auto* t = static_cast<Transfer*>(self);
     size_t n = size * count;
-    if (t->result.body.size() + n > t->maxBytes) {
+    if (t->received + n > t->maxBytes) {
       t->tooLarge = true;
       return 0;  // makes libcurl fail the transfer
+    }
+    t->received += n;
+    if (t->sink) {
+      if (t->sink->Write({reinterpret_cast<const uint8_t*>(data), n})) return n;
+      t->sinkFailed = true;
+      return 0;
     }
     if (t->result.body.empty()) {
       // One allocation for a body of announced length; an announced length
@@ -159,7 +168,9 @@ struct WebTransport::Transfer {
 
   void Complete(CURLcode code) {
     curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &result.responseCode);
-    if (tooLarge) {
+    if (sinkFailed) {
+      result.error = "the body could not be stored: " + sink->failure();
+    } else if (tooLarge) {
       result.error = "response larger than " + std::to_string(maxBytes) + " bytes";
     } else if (code != CURLE_OK) {
       result.error = errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(code));
@@ -238,6 +249,7 @@ uint64_t WebTransport::Start(std::shared_ptr<WebRequest> request) {
   CURL* e = t->easy.get();
   const WebRequestOptions& o = request->options_;
   t->maxBytes = o.maxResponseBytes;
+  t->sink = o.bodySink;
   t->statusIsError = o.httpStatusIsError;
 
   std::vector<std::string> lines;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
+
 #include "logging/game_debug.h"
 #include "update/engine/asset_update.h"
 #include "update/engine/resource_store.h"
@@ -77,25 +79,37 @@ engine::Routine DeferredResourceDownloader::DownloadMiniResTask(std::string remo
   }
   _miniResDownloadingSet.insert(bundleName);
   std::string url = entry->GetRemotePath(remoteRoot);
-  FetchResult fetched;
-  co_await update_.fetcher().FetchWithRetry(url, fetched);
+  std::string localPath = entry->GetABPath(GameResPath::bundleRoot());
+  FileFetchResult fetched;
+  co_await update_.fetcher().FetchToFile(url, localPath + ".tmp", UpdateSettings::ResourceBodyLimit(entry->size),
+                                         fetched);
+  if (!fetched.storeError.empty()) {
+    _miniResDownloadingSet.erase(bundleName);
+    StoreOutcome failed{.kind = StoreOutcome::Kind::WriteError, .message = fetched.storeError};
+    GameDebug::LogError(DescribeStoreFailure(failed, url, localPath, true));
+    co_return;
+  }
   if (!fetched.ok) {
     _miniResDownloadingSet.erase(bundleName);
     GameDebug::LogError("DownloadMinResTask: " + url + " failed");
     co_return;
   }
-  co_await StoreMiniRes(bundleName, std::move(fetched.bytes), url);
+  co_await StoreMiniRes(bundleName, fetched, url);
 }
 
-engine::Routine DeferredResourceDownloader::StoreMiniRes(std::string bundleName, std::vector<uint8_t> data, std::string url) {
+engine::Routine DeferredResourceDownloader::StoreMiniRes(std::string bundleName, FileFetchResult fetched,
+                                                         std::string url) {
   const ResInfo* entry = state_._curResConfig ? state_._curResConfig->GetResInfo(bundleName) : nullptr;
   if (!entry || !state_._miniResConfig || !state_._miniResConfig->replaceResConfig.contains(bundleName)) {
     _miniResDownloadingSet.erase(bundleName);
+    std::error_code ignored;
+    std::filesystem::remove(fetched.path, ignored);
     co_return;
   }
   std::string localPath = entry->GetABPath(GameResPath::bundleRoot());
-  auto job = WorkerJob::Run(
-      [info = *entry, bytes = std::move(data), localPath] { return StoreResource(info, bytes, localPath); });
+  auto job = WorkerJob::Run([info = *entry, fetched, localPath, limit = update_.settings().maxUnpackedBytes] {
+    return StoreDownloadedResource(info, fetched.path, fetched.md5, localPath, limit);
+  });
   co_await job;
   if (!job->outcome.ok()) {
     _miniResDownloadingSet.erase(bundleName);

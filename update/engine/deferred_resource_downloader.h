@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "engine/routine/routine.h"
+#include "update/engine/update_fetcher.h"
 
 namespace tessera {
 
@@ -39,7 +40,7 @@ class DeferredResourceDownloader {
  private:
   engine::Routine SlientDownloadRoutine(std::string bundleName);
   engine::Routine DownloadMiniResTask(std::string remoteRoot, std::string bundleName);
-  engine::Routine StoreMiniRes(std::string bundleName, std::vector<uint8_t> data, std::string url);
+  engine::Routine StoreMiniRes(std::string bundleName, FileFetchResult fetched, std::string url);
   void OnSaveMiniResFinish(const std::string& bundleName);
 
   AssetUpdate& update_;

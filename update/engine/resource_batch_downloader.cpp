@@ -145,17 +145,23 @@ engine::Routine ResourceBatchDownloader::Download(ResPatchInfo plan, std::functi
 
 engine::Routine ResourceBatchDownloader::DownloadAssetTask(std::shared_ptr<Batch> batch, ResInfo newResInfo) {
   std::string url = newResInfo.GetRemotePath(batch->remoteRoot);
-  FetchResult fetched;
-  co_await update_.fetcher().FetchWithRetry(url, fetched);
+  std::string localPath = newResInfo.GetABPath(GameResPath::bundleRoot());
+  FileFetchResult fetched;
+  co_await update_.fetcher().FetchToFile(url, localPath + ".tmp", UpdateSettings::ResourceBodyLimit(newResInfo.size),
+                                         fetched);
   --batch->transfers;
   StartQueuedTransfers(batch);
+  if (!fetched.storeError.empty()) {
+    StoreOutcome failed{.kind = StoreOutcome::Kind::WriteError, .message = fetched.storeError};
+    OnDownloadAssetError(newResInfo, DescribeStoreFailure(failed, url, localPath, false));
+    co_return;
+  }
   if (!fetched.ok) {
     OnDownloadAssetError(newResInfo, fetched.error);
     co_return;
   }
-  std::string localPath = newResInfo.GetABPath(GameResPath::bundleRoot());
-  auto job = WorkerJob::Run([info = newResInfo, bytes = std::move(fetched.bytes), localPath] {
-    return StoreResource(info, bytes, localPath);
+  auto job = WorkerJob::Run([info = newResInfo, fetched, localPath, limit = update_.settings().maxUnpackedBytes] {
+    return StoreDownloadedResource(info, fetched.path, fetched.md5, localPath, limit);
   });
   co_await job;
   if (!job->outcome.ok()) {

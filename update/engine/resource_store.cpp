@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/engine.h"
+#include "io/file_io.h"
 #include "io/md5_hashing.h"
 #include "io/zip_archive.h"
 #include "io/zip_extract.h"
@@ -46,6 +47,70 @@ StoreOutcome StoreResource(const ResInfo& info, std::span<const uint8_t> bytes, 
   } catch (const std::exception& e) {
     outcome.kind = StoreOutcome::Kind::WriteError;
     outcome.message = e.what();
+  }
+  return outcome;
+}
+
+namespace {
+
+// The archive's entry of the local file's name, written beside it and renamed over it.
+void ExtractEntryTo(const std::filesystem::path& archive, const std::string& localPath, uint64_t maxBytes) {
+  ZipReader reader = ZipReader::OpenFile(archive);
+  std::string entryName = std::filesystem::path(localPath).filename().string();
+  auto entry = reader.Find(entryName);
+  if (!entry || entry->isDirectory || entry->isLink) throw ZipError("the archive holds no file " + entryName);
+  std::filesystem::path extracted = archive;
+  extracted += ".entry";
+  try {
+    FileSink out(extracted);
+    reader.ReadEntry(entry->index, maxBytes, [&](std::span<const uint8_t> piece) { out.Write(piece); });
+    out.Close();
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(extracted, ignored);
+    throw;
+  }
+  std::filesystem::rename(extracted, localPath);
+}
+
+}  // namespace
+
+StoreOutcome StoreDownloadedResource(const ResInfo& info, const std::filesystem::path& downloaded,
+                                     const std::string& md5, const std::string& localPath, uint64_t maxUnpackedBytes) {
+  StoreOutcome outcome;
+  struct Remove {
+    const std::filesystem::path& path;
+    ~Remove() {
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);
+    }
+  } removeDownloaded{downloaded};
+  if (!info.MD5.empty() && info.MD5 != md5) {
+    outcome.kind = StoreOutcome::Kind::Md5Mismatch;
+    outcome.expected = info.MD5.str();
+    outcome.computed = md5;
+    return outcome;
+  }
+  if (info.remoteZipType == CompressType::CustomZip) {
+    try {
+      ExtractEntryTo(downloaded, localPath, maxUnpackedBytes);
+    } catch (const std::filesystem::filesystem_error& e) {
+      outcome.kind = StoreOutcome::Kind::WriteError;
+      outcome.message = e.what();
+    } catch (const FileError& e) {
+      outcome.kind = StoreOutcome::Kind::WriteError;
+      outcome.message = e.what();
+    } catch (const std::exception& e) {
+      outcome.kind = StoreOutcome::Kind::ZipError;
+      outcome.message = e.what();
+    }
+    return outcome;
+  }
+  std::error_code ec;
+  std::filesystem::rename(downloaded, localPath, ec);
+  if (ec) {
+    outcome.kind = StoreOutcome::Kind::WriteError;
+    outcome.message = "Could not write file " + localPath + ": " + ec.message();
   }
   return outcome;
 }

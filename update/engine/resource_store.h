@@ -10,6 +10,7 @@
 // AsyncOperation a routine can co_await.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <span>
@@ -29,6 +30,13 @@ struct StoreOutcome {
 
 // Checks and stores `bytes` (the CDN file of `info`) at `localPath`.
 StoreOutcome StoreResource(const ResInfo& info, std::span<const uint8_t> bytes, const std::string& localPath);
+
+// The same for a body already in the file `downloaded` with the digest
+// `md5`: the file becomes the resource in one rename, or (zipped) the entry
+// is extracted from it piece by piece, at most `maxUnpackedBytes`. The
+// downloaded file is gone afterwards either way.
+StoreOutcome StoreDownloadedResource(const ResInfo& info, const std::filesystem::path& downloaded,
+                                     const std::string& md5, const std::string& localPath, uint64_t maxUnpackedBytes);
 
 // The message of a failed store: the batch's form, or (background) the
 // deferred-resource download's.

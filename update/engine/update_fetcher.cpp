@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/web/blocking_request.h"
 #include "engine/web/web_request.h"
+#include "update/engine/download_file_sink.h"
 #include "logging/game_debug.h"
 
 namespace tessera {
@@ -41,14 +42,57 @@ engine::Routine UpdateFetcher::Fetch(std::string url, FetchResult& out) {
 
 engine::Routine UpdateFetcher::FetchWithRetry(std::string url, FetchResult& out, int maxRetry, float retryDelay,
                                               RetryForm form) {
+  co_await Attempts(std::move(url), out, maxRetry, retryDelay, form, {}, nullptr, 0);
+}
+
+engine::Routine UpdateFetcher::FetchToFile(std::string url, std::string stem, uint64_t maxBytes,
+                                           FileFetchResult& out) {
+  std::string openError;
+  auto openSink = [&](int attempt) -> std::shared_ptr<DownloadFileSink> {
+    try {
+      return std::make_shared<DownloadFileSink>(stem + "." + std::to_string(attempt));
+    } catch (const std::exception& e) {
+      openError = e.what();
+      return nullptr;
+    }
+  };
+  FetchResult fetched;
+  std::shared_ptr<DownloadFileSink> sink;
+  co_await Attempts(url, fetched, MAX_RETRYCOUNT, RETRY_DELAY_SECONDS, RetryForm{}, openSink, &sink, maxBytes);
+  if (!openError.empty()) {
+    out.storeError = openError;
+  } else if (!fetched.ok && fetched.error.empty()) {
+    out.storeError = sink->failure();
+    std::error_code ignored;
+    std::filesystem::remove(sink->path(), ignored);
+  } else if (!fetched.ok) {
+    out.error = fetched.error;
+  } else {
+    out.ok = true;
+    out.md5 = sink->md5();
+    out.size = sink->size();
+    out.path = sink->path();
+  }
+}
+
+engine::Routine UpdateFetcher::Attempts(std::string url, FetchResult& out, int maxRetry, float retryDelay,
+                                        RetryForm form, std::function<std::shared_ptr<DownloadFileSink>(int attempt)> openSink,
+                                        std::shared_ptr<DownloadFileSink>* sink, uint64_t maxBytes) {
   if (form.logFirst) GameDebug::Log("DownloadWithRetry  " + url);
   auto& engine = engine::Engine::Current();
   for (int attempt = 1;; ++attempt) {
     auto request = engine::WebRequest::Get(url);
+    if (openSink) {
+      *sink = openSink(attempt);
+      if (!*sink) co_return;
+      request->options().bodySink = *sink;
+      if (maxBytes > 0) request->options().maxResponseBytes = maxBytes;
+    }
     request->Send();
     double lastChange = engine.time().unscaledTime();
     uint64_t seen = 0;
     std::string failure;
+    bool aborted = false;  // the transfer may still be ending on the transport thread
     while (!request->isDone()) {
       co_await engine::NextFrame{};
       if (request->isDone()) break;
@@ -58,6 +102,7 @@ engine::Routine UpdateFetcher::FetchWithRetry(std::string url, FetchResult& out,
         lastChange = now;
       } else if (now - lastChange > settings_.stallSeconds) {
         request->Abort();
+        aborted = true;
         failure = fmt::format("no data for {} s", settings_.stallSeconds);
       }
     }
@@ -66,10 +111,16 @@ engine::Routine UpdateFetcher::FetchWithRetry(std::string url, FetchResult& out,
     // An HTTP error status is a failed attempt too: its body is the server's
     // error text, never the file that was asked for.
     if (failure.empty() && form.statusIsError && out.status >= 400) failure = fmt::format("HTTP status {}", out.status);
+    // A file that cannot be written is no failed attempt: the next would fail alike.
+    if (openSink && !aborted && (!(*sink)->failure().empty() || (failure.empty() && !(*sink)->Close()))) co_return;
     if (failure.empty()) {
       out.bytes = request->TakeBytes();
-      if (form.htmlIsError && IsHtmlPage(out.bytes)) {
+      if (form.htmlIsError && IsHtmlPage(openSink ? (*sink)->head() : out.bytes)) {
         GameDebug::Log("DownloadWithRetry  " + url + ": an HTML page was served in place of the file");
+        if (openSink) {
+          std::error_code ignored;
+          std::filesystem::remove((*sink)->path(), ignored);
+        }
         out.bytes.clear();
         out.ok = false;
         out.error = "Load url error:" + url;
@@ -79,6 +130,10 @@ engine::Routine UpdateFetcher::FetchWithRetry(std::string url, FetchResult& out,
       co_return;
     }
     GameDebug::Log("DownloadWithRetry  " + url + ": " + failure);
+    if (openSink) {
+      std::error_code ignored;
+      std::filesystem::remove((*sink)->path(), ignored);
+    }
     if (attempt >= maxRetry) {
       out.ok = false;
       out.error = "Load url error:" + url;

@@ -7,6 +7,9 @@
 // the file ends the fetch at once: asking again brings the same page.
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,18 @@ struct RetryForm {
   bool htmlIsError = true;    // an error page ends the fetch
 };
 
+// A body fetched into a file (FetchToFile).
+struct FileFetchResult {
+  bool ok = false;
+  std::string error;       // "Load url error:{url}" when the fetch failed
+  std::string storeError;  // set instead when the file could not be written
+  std::string md5;         // of the body, 32 upper-case hex digits, when ok
+  uint64_t size = 0;
+  std::filesystem::path path;  // the file that holds it
+};
+
+class DownloadFileSink;
+
 class UpdateFetcher {
  public:
   static constexpr int MAX_RETRYCOUNT = 3;
@@ -41,11 +56,22 @@ class UpdateFetcher {
   engine::Routine Fetch(std::string url, FetchResult& out);
   engine::Routine FetchWithRetry(std::string url, FetchResult& out, int maxRetry = MAX_RETRYCOUNT,
                                  float retryDelay = RETRY_DELAY_SECONDS, RetryForm form = {});
+  // FetchWithRetry that writes the body as it arrives to a file named
+  // `stem` and the attempt's number, digesting it; a body above `maxBytes`
+  // fails the attempt. The files of failed attempts are removed.
+  engine::Routine FetchToFile(std::string url, std::string stem, uint64_t maxBytes, FileFetchResult& out);
   // Blocking fetch: throws std::runtime_error on any failure, a missing
   // content length or a body of another length than announced.
   static std::vector<uint8_t> FetchBlocking(const std::string& url);
 
  private:
+  // The attempts of FetchWithRetry; `openSink` (may be empty) makes the
+  // file of each attempt (a file of its own: an aborted transfer may still
+  // write to the last one) and returns null when it cannot.
+  engine::Routine Attempts(std::string url, FetchResult& out, int maxRetry, float retryDelay, RetryForm form,
+                           std::function<std::shared_ptr<DownloadFileSink>(int attempt)> openSink,
+                           std::shared_ptr<DownloadFileSink>* sink, uint64_t maxBytes);
+
   const UpdateSettings& settings_;
 };
 

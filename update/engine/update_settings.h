@@ -3,6 +3,7 @@
 // documents it downloads. BuiltIn() gives the build's own settings: the
 // manifest public key of settings/update.json, compiled in.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,11 +16,18 @@ struct UpdateSettings {
   // A transfer that receives no byte for this long (unscaled engine time)
   // is given up as a failed attempt and retried.
   double stallSeconds = 30;
+  // The most a zipped resource's entry may unpack to.
+  uint64_t maxUnpackedBytes = uint64_t(2) << 30;
   // Downloaded documents must carry a valid signature under this key.
   std::optional<ManifestSignature::PublicKey> manifestPublicKey;
   // Set when a configured key could not be read: every document is then
   // refused with this reason rather than used unchecked.
   std::string manifestKeyError;
+
+  // The most a resource's body may be: its configured size when known.
+  static uint64_t ResourceBodyLimit(int64_t configuredSize) {
+    return configuredSize > 0 ? uint64_t(configuredSize) : uint64_t(1) << 30;
+  }
 
   bool SignaturesRequired() const { return manifestPublicKey.has_value() || !manifestKeyError.empty(); }
 

@@ -203,6 +203,34 @@ TEST_F(AssetDownloadTest, ATruncatedZipIsAnExtractionErrorAndLeavesNoFile) {
   for (const std::string& file : files) EXPECT_FALSE(file.starts_with("f/3_")) << file;
 }
 
+// Archives are extracted piece by piece into the file, never beyond the
+// configured unpacked size: a small archive cannot fill the disk.
+TEST_F(AssetDownloadTest, AZipEntryBeyondTheUnpackedLimitIsAnExtractionError) {
+  settings.maxUnpackedBytes = 1000;  // the entry holds 4000 bytes
+  PublishBatch();
+  RunFresh();
+  ASSERT_EQ(sequence->errors.size(), 1u);
+  EXPECT_TRUE(sequence->errors[0].starts_with("ZipExtract url:" + CdnRootUrl() + Path("f/3").substr(13) + " error:"))
+      << sequence->errors[0];
+  EXPECT_NE(sequence->errors[0].find("larger than the allowed 1000 bytes"), std::string::npos) << sequence->errors[0];
+  for (const std::string& file : DownloadedFiles()) EXPECT_FALSE(file.starts_with("f/3_")) << file;
+}
+
+// A body longer than the configuration says fails each attempt as it passes
+// the size, instead of filling memory or disk with whatever the CDN sends.
+TEST_F(AssetDownloadTest, ABodyBeyondItsConfiguredSizeFailsTheAttempts) {
+  PublishBatch();
+  fs::path configPath = cdn() / "resconfig" / "resConfig_2.jz";
+  ResConfig config = ResConfig::ReadFile(ReadFileBytes(configPath), true).value();
+  config.Manifest.Find("f/1")->size = 1000;  // the file holds 4000 bytes
+  config.SaveFile(configPath, true);
+  RunFresh();
+  ASSERT_EQ(sequence->errors.size(), 1u);
+  EXPECT_EQ(sequence->errors[0], "Load url error:" + CdnRootUrl() + Path("f/1").substr(13));
+  EXPECT_EQ(server->RequestCount(Path("f/1")), 3u);
+  for (const std::string& file : DownloadedFiles()) EXPECT_FALSE(file.starts_with("f/1_")) << file;
+}
+
 TEST_F(AssetDownloadTest, AnEntryWithoutMd5IsStoredUnchecked) {
   PublishBatch();
   fs::path configPath = cdn() / "resconfig" / "resConfig_2.jz";
