@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "engine/jobs/cpu_count.h"
 #include "engine/log/engine_log.h"
 
 namespace tessera::engine {
@@ -28,8 +29,10 @@ inline void CpuRelax() {
 
 }  // namespace
 
+std::size_t WorkerPool::DefaultThreadCount() { return std::max<std::size_t>(2, UsableCpuCount()); }
+
 WorkerPool::WorkerPool(std::size_t threads) {
-  if (threads == 0) threads = std::max(2u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = DefaultThreadCount();
   maxWatching_ = std::min(threads, MAX_WATCHING);
   threads_.reserve(threads);
   for (std::size_t i = 0; i < threads; ++i) {

@@ -24,7 +24,7 @@ namespace tessera::engine {
 
 class WorkerPool {
  public:
-  explicit WorkerPool(std::size_t threads = 0);  // 0: hardware concurrency, at least 2
+  explicit WorkerPool(std::size_t threads = 0);  // 0: DefaultThreadCount()
   ~WorkerPool();                                  // finishes queued jobs, then joins
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -34,6 +34,8 @@ class WorkerPool {
   // Blocks until every job submitted so far has finished (tests, shutdown).
   void WaitIdle();
   std::size_t ThreadCount() const { return threads_.size(); }
+  // One thread per CPU the process may use (affinity, cgroup quota), at least 2.
+  static std::size_t DefaultThreadCount();
 
  private:
   void Run();
