@@ -35,7 +35,8 @@ Engine::~Engine() {
   for (auto& root : roots_) root->MarkTreeDestroyed();
   // Later roots first, so services made by earlier objects outlive their users.
   auto roots = roots_;
-  for (auto it = roots.rbegin(); it != roots.rend(); ++it) DestroyNow(**it);
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) TearDown(**it);
+  SqueezeTornDown(roots_);
   DestroyQueued();
   roots_.clear();
   prefs_.Save();
@@ -76,7 +77,10 @@ void Engine::Adopt(std::shared_ptr<SceneObject> object, SceneObject* parent) {
   }
 }
 
-void Engine::Register(Component* component) { live_.push_back(component); }
+void Engine::Register(Component* component) {
+  component->liveIndex_ = live_.size();
+  live_.push_back(component);
+}
 
 void Engine::ForEachLive(const std::function<void(Component&)>& fn, bool requireStarted) {
   // Components added during the pass are not visited until the next pass.
@@ -149,29 +153,65 @@ void Engine::DestroyComponent(Component& c) {
     c.awoken_ = false;
     Guard([&] { c.OnDestroy(); });
   }
-  std::replace(live_.begin(), live_.end(), &c, static_cast<Component*>(nullptr));
+  if (c.liveIndex_ != Component::NOT_LIVE) {
+    live_[c.liveIndex_] = nullptr;
+    c.liveIndex_ = Component::NOT_LIVE;
+    ++liveHoles_;
+  }
 }
 
-void Engine::DestroyNow(SceneObject& object) {
+// Destroys the object's components and its subtree. Each list that held a
+// torn-down object is squeezed once afterwards, not searched per object,
+// so tearing down N objects costs O(N).
+void Engine::TearDown(SceneObject& object) {
+  if (object.tornDown_) return;
+  object.tornDown_ = true;
   auto components = object.components_;
   for (auto it = components.rbegin(); it != components.rend(); ++it) DestroyComponent(**it);
   auto children = object.children_;
-  for (auto& child : children) DestroyNow(*child);
-  std::shared_ptr<SceneObject> self = std::static_pointer_cast<SceneObject>(object.shared_from_this());
-  auto& siblings = object.parent_ ? object.parent_->children_ : roots_;
-  std::erase(siblings, self);
-  object.parent_ = nullptr;
+  for (auto& child : children) TearDown(*child);
+  SqueezeTornDown(object.children_);
+}
+
+void Engine::SqueezeTornDown(std::vector<std::shared_ptr<SceneObject>>& level) {
+  std::erase_if(level, [](const std::shared_ptr<SceneObject>& o) {
+    if (!o->tornDown_) return false;
+    o->parent_ = nullptr;
+    return true;
+  });
+}
+
+void Engine::CompactLive() {
+  if (liveHoles_ == 0) return;
+  size_t kept = 0;
+  for (Component* c : live_) {
+    if (!c) continue;
+    c->liveIndex_ = kept;
+    live_[kept++] = c;
+  }
+  live_.resize(kept);
+  liveHoles_ = 0;
 }
 
 void Engine::DestroyQueued() {
   // OnDestroy may destroy further objects; keep going until none are left.
   while (!doomed_.empty()) {
     auto batch = std::exchange(doomed_, {});
+    bool rootsTouched = false;
+    std::vector<std::shared_ptr<SceneObject>> parentsTouched;
     for (auto& weak : batch) {
       auto object = weak.lock();
       if (!object) continue;
       if (auto* so = dynamic_cast<SceneObject*>(object.get())) {
-        DestroyNow(*so);
+        if (so->tornDown_) continue;
+        TearDown(*so);
+        if (SceneObject* parent = so->parent_) {
+          if (!std::exchange(parent->squeezePending_, true)) {
+            parentsTouched.push_back(std::static_pointer_cast<SceneObject>(parent->shared_from_this()));
+          }
+        } else {
+          rootsTouched = true;
+        }
       } else if (auto* c = dynamic_cast<Component*>(object.get())) {
         DestroyComponent(*c);
         if (SceneObject* owner = c->owner_) {
@@ -179,8 +219,13 @@ void Engine::DestroyQueued() {
         }
       }
     }
+    for (auto& parent : parentsTouched) {
+      parent->squeezePending_ = false;
+      SqueezeTornDown(parent->children_);
+    }
+    if (rootsTouched) SqueezeTornDown(roots_);
   }
-  std::erase(live_, nullptr);
+  CompactLive();
 }
 
 }  // namespace tessera::engine

@@ -78,8 +78,10 @@ class Engine {
   void Register(Component* component);
   void QueueDestroy(Object* object);
   void DestroyQueued();
-  void DestroyNow(SceneObject& object);
+  void TearDown(SceneObject& object);
+  void SqueezeTornDown(std::vector<std::shared_ptr<SceneObject>>& level);
   void DestroyComponent(Component& component);
+  void CompactLive();
   void ForEachLive(const std::function<void(Component&)>& fn, bool requireStarted);
   static void Guard(const std::function<void()>& call);
 
@@ -91,7 +93,8 @@ class Engine {
   MainThreadQueue mainThread_;
   ComponentRegistry registry_;
   std::vector<std::shared_ptr<SceneObject>> roots_;
-  std::vector<Component*> live_;               // creation order
+  std::vector<Component*> live_;               // creation order; null: destroyed
+  size_t liveHoles_ = 0;                       // nulls in live_
   std::vector<std::weak_ptr<Object>> doomed_;  // destroyed this frame
   std::vector<std::pair<std::string, std::function<void(Engine&)>>> scenes_;
   std::string activeScene_;

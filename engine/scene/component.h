@@ -77,6 +77,8 @@ class Component : public Object {
   bool effectiveEnabled_ = false;  // last state reported through OnEnable/OnDisable
   bool resumingRoutines_ = false;
   RoutineId nextRoutineId_ = 1;
+  static constexpr size_t NOT_LIVE = SIZE_MAX;
+  size_t liveIndex_ = NOT_LIVE;  // its place in the engine's live list
   std::list<RoutineSlot> routines_;
 };
 

@@ -106,6 +106,8 @@ class SceneObject : public Object {
   Transform* transform_ = nullptr;
   bool active_ = true;
   bool keepAcrossScenes_ = false;
+  bool tornDown_ = false;        // its components and children are destroyed
+  bool squeezePending_ = false;  // torn-down children wait to leave children_
 };
 
 // A non-owning reference that reads as null once the object is destroyed.

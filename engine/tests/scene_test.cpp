@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,55 @@ TEST_F(SceneTest, AddsRegisteredComponentsByTypeName) {
   engine.Step(0.1f);
   EXPECT_EQ(obj->GetComponent("Probe"), nullptr);
   EXPECT_FALSE(obj->IsDestroyed());
+}
+
+// One frame destroys every third child of a parent, a survivor's component,
+// the child of a destroyed child, and (from an OnDestroy) a root: each goes
+// once, and the survivors keep their order and their frames.
+class DestroysOnDestroy : public Component {
+ public:
+  SceneObject* victim = nullptr;
+  void OnDestroy() override { SceneObject::Destroy(victim); }
+};
+
+TEST_F(SceneTest, DestroyingManyInOneFrameLeavesTheSurvivorsInOrder) {
+  SceneObject* parent = SceneObject::Create("parent");
+  SceneObject* laterRoot = SceneObject::Create("later");
+  laterRoot->AddComponent<Probe>()->tag = "later";
+  std::vector<SceneObject*> children;
+  for (int i = 0; i < 30; ++i) {
+    children.push_back(SceneObject::Create("c" + std::to_string(i), parent));
+    children.back()->AddComponent<Probe>()->tag = "c" + std::to_string(i);
+  }
+  SceneObject::Create("grandchild", children[3])->AddComponent<Probe>()->tag = "g";
+  children[0]->AddComponent<DestroysOnDestroy>()->victim = laterRoot;
+  engine.Step(0.1f);
+  events.clear();
+
+  for (int i = 0; i < 30; i += 3) SceneObject::Destroy(children[size_t(i)]);
+  SceneObject::Destroy(children[1]->GetComponent<Probe>());
+  engine.Step(0.1f);
+
+  std::vector<std::string> expectedNames;
+  for (int i = 0; i < 30; ++i) {
+    if (i % 3 != 0) expectedNames.push_back("c" + std::to_string(i));
+  }
+  std::vector<std::string> names;
+  for (const auto& child : parent->children()) names.push_back(child->name());
+  EXPECT_EQ(names, expectedNames);
+  EXPECT_EQ(children[1]->GetComponent<Probe>(), nullptr);
+  ASSERT_EQ(engine.roots().size(), 1u);
+  EXPECT_EQ(engine.roots()[0].get(), parent);
+  auto count = [&](const std::string& e) { return std::count(events.begin(), events.end(), e); };
+  for (const char* gone : {"c0.OnDestroy", "c3.OnDestroy", "g.OnDestroy", "c1.OnDestroy", "later.OnDestroy"}) {
+    EXPECT_EQ(count(gone), 1) << gone;
+  }
+
+  events.clear();
+  engine.Step(0.1f);
+  EXPECT_EQ(count("c2.Update"), 1);
+  EXPECT_EQ(count("c1.Update"), 0);
+  EXPECT_EQ(events.size(), 2u * 19);  // Update and LateUpdate of the 19 left with a probe
 }
 
 struct CounterState {
