@@ -1,7 +1,8 @@
-// Hud and UILabelHUD for scripts. Hud.BatchCall(count, id1, op1, [arg1],
-// id2, op2, ...) decodes its operations straight from the Lua stack: one
-// crossing into the framework for many heads-up trees.
+// Hud and UILabelHUD for scripts. Hud.BatchCall takes its operations from
+// its arguments or from a list the script keeps: one crossing into the
+// framework for many heads-up trees.
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -20,93 +21,188 @@ namespace {
 // Numbers truncated, anything else 0 (numeric text reads as its number).
 int ToInt(lua_State* L, int index) { return static_cast<int>(lua_tonumber(L, index)); }
 
-// The classes a batch reads, looked up once per call rather than per
-// operation, and the last handle resolved for each: a batch passes the same
-// cameras for every Hud, and nothing is destroyed during the call.
-struct BatchClasses {
-  explicit BatchClasses(lua_State* L) : state(lua::LuaState::From(L)) {
-    kinds[0].cls = state.classes().Find(typeid(engine::Transform));
-    kinds[1].cls = state.classes().Find(typeid(engine::Camera));
-    kinds[2].cls = state.classes().Find(typeid(engine::Component));
+// The classes a batch reads, looked up once per call, and a small cache of
+// the handles it resolved, for every argument kind: a batch passes the same
+// few cameras (and often the same targets) for every Hud, and nothing is
+// destroyed during the call.
+class BatchClasses {
+ public:
+  enum Kind { kTransform = 0, kCamera = 1, kComponent = 2 };
+
+  explicit BatchClasses(lua_State* L) : state_(lua::LuaState::From(L)) {
+    classes_[kTransform] = state_.classes().Find(typeid(engine::Transform));
+    classes_[kCamera] = state_.classes().Find(typeid(engine::Camera));
+    classes_[kComponent] = state_.classes().Find(typeid(engine::Component));
   }
-  struct Kind {
-    const lua::ClassInfo* cls = nullptr;
-    const void* lastHandle = nullptr;
-    void* lastObject = nullptr;
-  };
-  // The live object of kind `k` at `index`, or null (nil, released, another type).
+  // The live object of `kind` at `index`, or null (nil, released, another type).
   template <class T>
-  T* Get(lua_State* L, int index, int k) {
-    Kind& kind = kinds[k];
+  T* Get(lua_State* L, int index, Kind kind) {
     // Handles are full userdata; anything else (nil included) gives null.
     const void* handle = lua_touserdata(L, index);
-    if (!handle || !kind.cls) return nullptr;
-    if (handle != kind.lastHandle) {
+    if (!handle || !classes_[kind]) return nullptr;
+    Slot& slot = cache_[(reinterpret_cast<uintptr_t>(handle) >> 4 ^ uintptr_t(kind)) % kSlots];
+    if (slot.handle != handle || slot.kind != kind) {
       void* object = nullptr;
-      if (state.objects().Resolve(L, index, kind.cls, object) != lua::ObjectTable::Lookup::Ok) return nullptr;
-      kind.lastHandle = handle;
-      kind.lastObject = object;
+      if (state_.objects().Resolve(L, index, classes_[kind], object) != lua::ObjectTable::Lookup::Ok) return nullptr;
+      slot = {handle, kind, object};
     }
-    return static_cast<T*>(kind.lastObject);
+    return static_cast<T*>(slot.object);
   }
-  lua::LuaState& state;
-  Kind kinds[3];
+
+ private:
+  struct Slot {
+    const void* handle = nullptr;
+    Kind kind = kTransform;
+    void* object = nullptr;
+  };
+  static constexpr size_t kSlots = 64;
+  lua::LuaState& state_;
+  const lua::ClassInfo* classes_[3] = {};
+  Slot cache_[kSlots];
 };
-enum { kTransform = 0, kCamera = 1, kComponent = 2 };
+
+bool TakesArgument(int op) { return op >= 1 && op <= 5; }
 
 // Applies operation `op` of a batch record whose argument is at `at` to `hud`
-// (null: only skip the argument); returns the arguments consumed.
-int BatchOperation(lua_State* L, BatchClasses& classes, Hud* hud, int op, int at) {
+// (null: only skip the argument).
+void BatchOperation(lua_State* L, BatchClasses& classes, Hud* hud, int op, int at) {
   switch (static_cast<BactchCallFuncType>(op)) {
     case BactchCallFuncType::target:
-      if (hud) hud->set_target(classes.Get<engine::Transform>(L, at, kTransform));
-      return 1;
+      if (hud) hud->set_target(classes.Get<engine::Transform>(L, at, BatchClasses::kTransform));
+      return;
     case BactchCallFuncType::gameCamera:
-      if (hud) hud->set_gameCamera(classes.Get<engine::Camera>(L, at, kCamera));
-      return 1;
+      if (hud) hud->set_gameCamera(classes.Get<engine::Camera>(L, at, BatchClasses::kCamera));
+      return;
     case BactchCallFuncType::uiCamera:
-      if (hud) hud->set_uiCamera(classes.Get<engine::Camera>(L, at, kCamera));
-      return 1;
+      if (hud) hud->set_uiCamera(classes.Get<engine::Camera>(L, at, BatchClasses::kCamera));
+      return;
     case BactchCallFuncType::isAutoUpdate:
       if (hud) hud->set_isAutoUpdate(lua_toboolean(L, at) != 0);
-      return 1;
+      return;
     case BactchCallFuncType::walkerEventHandler:
-      if (hud) hud->set_walkerEventHandler(classes.Get<engine::Component>(L, at, kComponent));
-      return 1;
+      if (hud) hud->set_walkerEventHandler(classes.Get<engine::Component>(L, at, BatchClasses::kComponent));
+      return;
     case BactchCallFuncType::ResetHud:
       if (hud) hud->ResetHud();
-      return 0;
+      return;
   }
   GameDebug::LogError("unprocess batch call:" + std::to_string(op));
-  return 0;
 }
 
-int BatchCall(lua_State* L) {
-  const int top = lua_gettop(L);
-  if (top < 1 || lua_type(L, 1) != LUA_TNUMBER) lua::Raise(L, "invalid arguments to method: Hud.BatchCall");
-  const int count = ToInt(L, 1);
-  BatchClasses classes(L);
+// The batch as the call's own arguments: position p is stack index p.
+struct ArgumentList {
+  lua_State* L;
+  int top = lua_gettop(L);
+  bool Record(int pos, int& id, int& op) const {
+    if (pos + 2 > top) return false;
+    id = ToInt(L, pos + 1);
+    op = ToInt(L, pos + 2);
+    return true;
+  }
+  int Argument(int pos) const { return pos + 3; }
+  void Done() const {}
+  void Finish() const {}
+};
+
+// The batch as a list the script keeps between frames, in the same layout
+// (list[1] is the count), read by index: no unpack, so no limit on its
+// size. A count beyond the records ends where both id and code are nil.
+struct KeptList {
+  explicit KeptList(lua_State* state) : L(state), base(lua_gettop(state)) {
+    if (!lua_checkstack(L, kPopEvery + 3)) lua::Raise(L, "Hud.BatchCall: no stack space");
+  }
+  bool Record(int pos, int& id, int& op) const {
+    lua_rawgeti(L, 1, pos + 1);
+    lua_rawgeti(L, 1, pos + 2);
+    pushed += 2;
+    id = ToInt(L, -2);
+    op = ToInt(L, -1);
+    // Numbers read as 0 from nil; only then is the type worth asking.
+    return id != 0 || op != 0 || !lua_isnil(L, -1) || !lua_isnil(L, -2);
+  }
+  int Argument(int pos) const {
+    lua_rawgeti(L, 1, pos + 3);
+    ++pushed;
+    return lua_gettop(L);
+  }
+  // The values read are dropped a few records at a time.
+  void Done() const {
+    if (pushed >= kPopEvery) Finish();
+  }
+  void Finish() const {
+    lua_settop(L, base);
+    pushed = 0;
+  }
+
+  static constexpr int kPopEvery = 30;
+  lua_State* L;
+  int base;
+  mutable int pushed = 0;
+};
+
+// Cameras a kept list names once (list.gameCamera, list.uiCamera) for every
+// Hud its records name, instead of one record per Hud and camera.
+struct SharedCameras {
+  bool hasGame = false, hasUi = false;
+  engine::Camera* game = nullptr;
+  engine::Camera* ui = nullptr;
+
+  void Read(lua_State* L, BatchClasses& classes) {
+    lua_getfield(L, 1, "gameCamera");
+    lua_getfield(L, 1, "uiCamera");
+    hasGame = !lua_isnil(L, -2);
+    hasUi = !lua_isnil(L, -1);
+    if (hasGame) game = classes.Get<engine::Camera>(L, -2, BatchClasses::kCamera);
+    if (hasUi) ui = classes.Get<engine::Camera>(L, -1, BatchClasses::kCamera);
+    lua_pop(L, 2);
+  }
+  void ApplyTo(Hud& hud) const {
+    if (hasGame) hud.set_gameCamera(game);
+    if (hasUi) hud.set_uiCamera(ui);
+  }
+};
+
+template <class Source>
+void RunBatch(lua_State* L, const Source& source, BatchClasses& classes, const SharedCameras& cameras, int count) {
   const HudDirectory& huds = Hud::directory();
   int pos = 1;
   // Scripts list a Hud's operations together: its lookup is kept while the
   // id repeats (nothing is destroyed during the call).
   int lastId = 0;
   Hud* hud = nullptr;
-  for (int i = 0; i < count && pos + 2 <= top; ++i) {
-    const int id = ToInt(L, pos + 1);
-    const int op = ToInt(L, pos + 2);
+  int id = 0, op = 0;
+  for (int i = 0; i < count && source.Record(pos, id, op); ++i) {
     if (i == 0 || id != lastId) {
       hud = Hud::FindIn(huds, id);
       lastId = id;
+      if (hud) cameras.ApplyTo(*hud);
     }
-    int used = 0;
     try {
-      used = BatchOperation(L, classes, hud, op, pos + 3);
+      BatchOperation(L, classes, hud, op, TakesArgument(op) ? source.Argument(pos) : 0);
     } catch (const std::exception& e) {
       GameDebug::LogError(e.what());
-      used = op >= 1 && op <= 5 ? 1 : 0;
     }
-    pos += 2 + used;
+    source.Done();
+    pos += 2 + (TakesArgument(op) ? 1 : 0);
+  }
+  source.Finish();
+}
+
+// Hud.BatchCall(count, id1, op1, [arg1], ...) or Hud.BatchCall(list) with
+// the same values in list[1], list[2], ...
+int BatchCall(lua_State* L) {
+  const int type = lua_type(L, 1);
+  if (type != LUA_TNUMBER && type != LUA_TTABLE) lua::Raise(L, "invalid arguments to method: Hud.BatchCall");
+  BatchClasses classes(L);
+  SharedCameras cameras;
+  if (type == LUA_TNUMBER) {
+    RunBatch(L, ArgumentList{L}, classes, cameras, ToInt(L, 1));
+  } else {
+    cameras.Read(L, classes);
+    lua_rawgeti(L, 1, 1);
+    const int count = ToInt(L, -1);
+    lua_pop(L, 1);
+    RunBatch(L, KeptList{L}, classes, cameras, count);
   }
   return 0;
 }

@@ -123,6 +123,73 @@ TEST_F(HudTest, ABatchedCallDrivesManyHudsAndStaysAlignedPastUnknownIdsAndCodes)
   EXPECT_EQ(ErrorOf("Hud.BatchCall('x')"), "invalid arguments to method: Hud.BatchCall");
 }
 
+// A list kept between frames and handed over whole, read by index: any
+// number of Huds (past the few hundred an argument list can carry), a nil
+// argument in the middle, the same stray records as above, a count beyond
+// the records (which ends at the list's end), and cameras named once.
+TEST_F(HudTest, AKeptListDrivesThousandsOfHudsAndIsReadAgainAfterChanges) {
+  constexpr int kHuds = 5000;
+  std::vector<Entry> entries;
+  entries.reserve(kHuds);
+  Run("targets, ids = {}, {}");
+  lua_State* L = state.L();
+  for (int i = 0; i < kHuds; ++i) {
+    SceneObject* target = SceneObject::Create("T");
+    target->transform().set_position({float(i % 5) - 2, 0, 10});
+    Hud* hud = SceneObject::Create("H", uiRoot)->AddComponent<Hud>();
+    entries.push_back({target, hud, nullptr});
+    lua_getglobal(L, "targets");
+    lua::Push(L, &target->transform());
+    lua_rawseti(L, -2, i + 1);
+    lua_getglobal(L, "ids");
+    lua_pushinteger(L, hud->hudId());
+    lua_rawseti(L, -2, i + 1);
+    lua_pop(L, 2);
+  }
+  Step();
+  Run(R"(
+    kept = {0, 987654, 1, targets[1], 1, 7}
+    for i = 1, #ids do
+      local n = #kept
+      kept[n + 1], kept[n + 2], kept[n + 3] = ids[i], 1, targets[i]
+      kept[n + 4], kept[n + 5], kept[n + 6] = ids[i], 2, worldCam
+      kept[n + 7], kept[n + 8], kept[n + 9] = ids[i], 3, uiCam
+      kept[n + 10], kept[n + 11], kept[n + 12] = ids[i], 4, true
+    end
+    kept[1] = 2 + #ids * 4 + 1
+    Hud.BatchCall(kept)
+  )");
+  EXPECT_EQ(log.Errors(), std::vector<std::string>{"unprocess batch call:7"});
+  for (int i : {0, 1, 2500, kHuds - 1}) {
+    ASSERT_TRUE(entries[i].hud->isAutoUpdate()) << i;
+    EXPECT_EQ(entries[i].hud->target(), &entries[i].target->transform()) << i;
+    EXPECT_EQ(entries[i].hud->gameCamera(), gameCamera) << i;
+    EXPECT_EQ(entries[i].hud->uiCamera(), uiCamera) << i;
+  }
+
+  // Next frame the script clears one target through a nil in the list and
+  // turns one Hud off; the rest of the list is read as before.
+  Run(R"(
+    kept[6 + 1 * 12 + 3] = nil
+    kept[6 + 2 * 12 + 12] = false
+    Hud.BatchCall(kept)
+  )");
+  EXPECT_EQ(entries[1].hud->target(), nullptr);
+  EXPECT_EQ(entries[1].hud->uiCamera(), uiCamera);
+  EXPECT_FALSE(entries[2].hud->isAutoUpdate());
+  EXPECT_TRUE(entries[3].hud->isAutoUpdate());
+  EXPECT_EQ(entries[kHuds - 1].hud->target(), &entries[kHuds - 1].target->transform());
+
+  // Cameras named once in a list go to every Hud its records name.
+  Run("Hud.BatchCall({2, ids[10], 4, true, ids[12], 6, gameCamera = uiCam, uiCamera = worldCam})");
+  for (int i : {9, 11}) {
+    EXPECT_EQ(entries[i].hud->gameCamera(), i == 9 ? uiCamera : nullptr) << i;  // ResetHud clears it
+    EXPECT_EQ(entries[i].hud->uiCamera(), gameCamera) << i;
+  }
+  EXPECT_EQ(entries[10].hud->gameCamera(), gameCamera);
+  EXPECT_EQ(ErrorOf("Hud.BatchCall(true)"), "invalid arguments to method: Hud.BatchCall");
+}
+
 TEST_F(HudTest, TheRegistryFindsEveryLiveHudAfterManyComeAndGo) {
   std::vector<std::pair<int32_t, SceneObject*>> made;
   for (int i = 0; i < 300; ++i) {
