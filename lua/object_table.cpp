@@ -1,5 +1,6 @@
 #include "lua/object_table.h"
 
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -172,6 +173,19 @@ void ObjectTable::Collect(lua_State* L, int index) {
   Entry& freed = entries_[slot];  // Drop may have grown the table
   freed = Entry{};
   free_.push_back(slot);
+}
+
+std::vector<ObjectTable::ClassCensus> ObjectTable::Census() const {
+  std::map<std::string, ClassCensus> byName;
+  for (const Entry& entry : entries_) {
+    if (!entry.inUse || entry.cls == nullptr) continue;
+    ClassCensus& c = byName[entry.cls->name];
+    c.name = entry.cls->name;
+    ++(entry.alive() ? c.alive : c.gone);
+  }
+  std::vector<ClassCensus> out;
+  for (auto& [_, c] : byName) out.push_back(std::move(c));
+  return out;
 }
 
 const ClassInfo* ObjectTable::ClassOf(lua_State* L, int index, const void** key) const {

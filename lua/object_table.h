@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -63,6 +64,15 @@ class ObjectTable {
   std::size_t ReverseMapCount() const { return reverse_.size(); }
   // Handles whose slot still holds an object ("LuaObjectPool count").
   std::size_t LiveCount() const { return live_; }
+
+  // The handles scripts still hold, by class: how many reach their object
+  // and how many outlived it (destroyed, freed or released).
+  struct ClassCensus {
+    std::string name;
+    std::size_t alive = 0;
+    std::size_t gone = 0;
+  };
+  std::vector<ClassCensus> Census() const;
 
   // __gc of a handle: frees its slot.
   void Collect(lua_State* L, int index);

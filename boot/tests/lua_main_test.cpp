@@ -262,3 +262,27 @@ TEST_F(LuaMainTest, ACollectorBudgetKeepsTheHeapBoundedAtAnyMachineSpeed) {
   EXPECT_EQ(CollectorBudget::budget(), 0);
   EXPECT_THROW(host->luaState()->DoString("Utils.SetGCBudget(-1)"), lua::LuaError);
 }
+
+TEST_F(LuaMainTest, TheLeakCensusCountsHandlesByClassAndFindsWhereDestroyedOnesAreKept) {
+  Script("main.lua", R"(
+    return {
+      start = function()
+        leaky = {items = {engine.SceneObject.New("Crate"), engine.SceneObject.New("Barrel")}}
+        engine.Object.Destroy(leaky.items[1])
+      end,
+    })");
+  LuaMain* host = StartHost();
+  eng->Step(1 / 60.0f);
+  eng->Step(1 / 60.0f);
+  EXPECT_NO_THROW(host->luaState()->DoString(R"(
+    local census = Utils.LeakCensus()
+    local where = {}
+    for _, d in ipairs(census.destroyed) do where[d.path] = d.class end
+    assert(where["leaky.items[1]"] == "SceneObject", "not found: " .. tostring(next(where)))
+    assert(where["leaky.items[2]"] == nil, "a live object is listed")
+    local row
+    for _, r in ipairs(census.classes) do if r.class == "SceneObject" then row = r end end
+    assert(row and row.destroyed == 1 and row.alive >= 1, "no SceneObject row")
+  )"));
+  EXPECT_THROW(host->luaState()->DoString("Utils.LeakCensus(1)"), lua::LuaError);
+}

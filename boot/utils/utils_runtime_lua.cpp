@@ -1,9 +1,10 @@
 // The Utils functions that look at and tune the running game itself: the
-// per-frame collector budget.
+// per-frame collector budget, the census of native handles.
 
 #include "boot/utils/utils_lua.h"
 
 #include "boot/lua_host/collector_budget.h"
+#include "boot/utils/leak_census.h"
 #include "lua/lua_state.h"
 
 namespace tessera {
@@ -24,6 +25,11 @@ int GetGCBudget(lua_State* L) {
   return 1;
 }
 
+int LeakCensus(lua_State* L) {
+  if (lua_gettop(L) != 0) return luaL_error(L, "invalid arguments to method: Utils.LeakCensus");
+  return PushLeakCensus(L);
+}
+
 }  // namespace
 
 void RegisterRuntimeUtils(lua::LuaState& state) {
@@ -33,6 +39,8 @@ void RegisterRuntimeUtils(lua::LuaState& state) {
   lua_setfield(L, -2, "SetGCBudget");
   lua_pushcfunction(L, GetGCBudget);
   lua_setfield(L, -2, "GetGCBudget");
+  lua_pushcfunction(L, LeakCensus);
+  lua_setfield(L, -2, "LeakCensus");
   lua_pop(L, 1);
 }
 
