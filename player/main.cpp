@@ -26,6 +26,7 @@
 #include "boot/launcher/launch_scene.h"
 #include "boot/lua_host/collector_budget.h"
 #include "boot/lua_host/lua_main.h"
+#include "debugger/frame_stats.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 #include "engine/web/web_transport.h"
@@ -71,6 +72,16 @@ bool StartScriptHost(const player::PlayerOptions& options) {
     return false;
   }
   return true;
+}
+
+// --stats: one frame into the statistics, and their line once a second.
+void ReportFrame(debugger::FrameStats& stats, const player::WindowPlayer* window, int drawnBefore,
+                 Clock::duration wall, float dt) {
+  if (window && window->framesDrawn() > drawnBefore) {
+    const auto& drawn = window->drawer().lastFrame();
+    stats.AddDrawn(drawn.batches, drawn.triangles / 2);
+  }
+  if (stats.EndFrame(std::chrono::duration<double>(wall).count(), dt)) GameDebug::Log(stats.line());
 }
 
 constexpr int kFatalUpdateError = 3;
@@ -182,6 +193,7 @@ int Run(const player::PlayerOptions& options) {
     bool windowFailed = false;
     auto window = OpenWindow(eng, options, windowFailed);
     const bool launcher = UsesLauncher(options);
+    auto stats = options.stats ? std::make_unique<debugger::FrameStats>() : nullptr;
     bool debugFailed = false;
     auto debugSession = windowFailed ? nullptr : player::StartDebugging(options, window.get(), debugFailed);
     if (windowFailed || debugFailed) {
@@ -210,7 +222,10 @@ int Run(const player::PlayerOptions& options) {
         if (window) window->PumpEvents();
         if (debugSession) debugSession->Poll();
         const uint64_t transportSeen = engine::WebTransport::ActivityCount();
+        const int drawnBefore = window ? window->framesDrawn() : 0;
+        const auto frameStart = Clock::now();
         eng.Step(dt);
+        if (stats) ReportFrame(*stats, window.get(), drawnBefore, Clock::now() - frameStart, dt);
         if (eng.application().quitRequested() || ScriptErrorsEndTheRun(options)) break;
         // Back-to-back frames must not run the engine-clock time-outs of a
         // download out before its server answers: while a transfer is in

@@ -66,6 +66,9 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
                    ? std::string()
                    : "expected HOST:PORT, e.g. 192.168.1.20:4711";
       });
+  app.add_flag("--stats", options.stats,
+               "Log the frame statistics once a second of game time: mean and slowest frame, script and collector "
+               "time, Lua heap, bundles loaded, draw calls and quads (when drawn), native handles by class.");
   app.add_option("--gc-budget", options.gcBudgetMs,
                  "Run the Lua collector in steps at the end of each frame for at most this many milliseconds "
                  "(scripts change it with Utils.SetGCBudget); 0, the default, leaves collection to Lua.")

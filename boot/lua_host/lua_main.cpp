@@ -1,5 +1,7 @@
 #include "boot/lua_host/lua_main.h"
 
+#include <chrono>
+
 #include "boot/bindings/framework_bindings.h"
 #include "engine/core/per_engine.h"
 #include "logging/crasheye.h"
@@ -42,6 +44,19 @@ struct HostState {
 };
 
 HostState& Host() { return engine::PerEngine<HostState>(); }
+
+// Adds the time of its scope to a total.
+class ScopedSeconds {
+ public:
+  explicit ScopedSeconds(double& total) : total_(total), start_(std::chrono::steady_clock::now()) {}
+  ~ScopedSeconds() { total_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+  ScopedSeconds(const ScopedSeconds&) = delete;
+  ScopedSeconds& operator=(const ScopedSeconds&) = delete;
+
+ private:
+  double& total_;
+  std::chrono::steady_clock::time_point start_;
+};
 
 // An error that stops the host's creation reaches whoever creates it, with
 // the Lua traceback as its stack.
@@ -167,6 +182,7 @@ void LuaMain::Start() {
 
 void LuaMain::Update() {
   if (!initDone_) return;
+  scriptSeconds_ = 0;
   scriptErrors_.Summarise(PlayTime());
   // Input, network events, queued log lines and finished transfers are
   // handed over before the script's update, which then sees them this frame.
@@ -177,6 +193,7 @@ void LuaMain::Update() {
   ResourceManager::CallUpdate();
   // An empty function is skipped inside the call itself; no second check here.
   if (luaUpdate_) {
+    const ScopedSeconds timing(scriptSeconds_);
     try {
       luaUpdate_->CallOrThrow(engine::Engine::Current().time().deltaTime());
     } catch (const lua::LuaError& e) {
@@ -194,13 +211,14 @@ void LuaMain::LateUpdate() {
   Hud::CallUpdateAll();
   UpdateManager::CallLateUpdate();
   if (luaLateUpdate_) {
+    const ScopedSeconds timing(scriptSeconds_);
     try {
       luaLateUpdate_->CallOrThrow(engine::Engine::Current().time().deltaTime());
     } catch (const lua::LuaError& e) {
       ReportScriptError(e.what(), e.traceback());
     }
   }
-  collector_.RunFrame(*luaState_);
+  collectorSeconds_ = collector_.RunFrame(*luaState_);
 }
 
 void LuaMain::OnApplicationPause(bool paused) {

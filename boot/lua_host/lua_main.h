@@ -29,6 +29,10 @@ class LuaMain : public engine::Component {
   static LuaMain* Instance();
   lua::LuaState* luaState() const { return luaState_.get(); }
   bool initDone() const { return initDone_; }
+  // This frame's time in the script's update and lateupdate, and in the
+  // collector's budgeted steps, in seconds.
+  double scriptSeconds() const { return scriptSeconds_; }
+  double collectorSeconds() const { return collectorSeconds_; }
   // Why the creation step stopped (for example, no `main`); empty after a good start.
   const std::string& startError() const { return startError_; }
   // `start` raised an error: the game's frame logic never runs.
@@ -67,6 +71,8 @@ class LuaMain : public engine::Component {
   bool startFailed_ = false;
   std::string startError_;
   CollectorBudget collector_;
+  double scriptSeconds_ = 0;
+  double collectorSeconds_ = 0;
   ScriptErrorLog scriptErrors_;
 };
 
