@@ -41,7 +41,8 @@ void RegisterToolkitClasses(lua::LuaState& state) {
   state.Class<engine::UICamera>("UICamera")
       .Base<engine::Component>()
       .Property("cachedCamera", &engine::UICamera::cachedCamera)
-      .Field("eventReceiverMask", &engine::UICamera::eventReceiverMask);
+      .Field("eventReceiverMask", &engine::UICamera::eventReceiverMask)
+      .Static("IsOverUI", [](engine::Vector2 screen) { return engine::UICamera::IsOverUI(screen); });
 
   using engine::UIWidget;
   state.Class<UIWidget>("UIWidget")

@@ -267,6 +267,11 @@ void UICamera::set_selectedObject(SceneObject* object) {
   if (State().selected.get() == object) Notify(object, [](IUIEventReceiver& r) { r.OnSelect(true); });
 }
 
+bool UICamera::IsOverUI(Vector2 screen) {
+  UIHit hit;
+  return Raycast(screen, hit);
+}
+
 SceneObject* UICamera::Pick(MouseOrTouch& t) {
   EventState& s = State();
   UIHit hit;
@@ -286,7 +291,10 @@ void UICamera::Update() {
   const Input& input = engine.input();
   const double now = engine.time().unscaledTime();
   if (useTouch) ProcessTouches(input, now);
-  if (useMouse) ProcessMouse(input, now);
+  // A device that reports a finger as the mouse too (the desktop window's
+  // left button) has one pointer: while fingers are down they are it.
+  const bool fingersDown = useTouch && !input.touches().empty();
+  if (useMouse && !fingersDown) ProcessMouse(input, now);
   if (useKeyboard) ProcessKeys(input);
 }
 

@@ -85,6 +85,9 @@ class UICamera : public Component, public TemplateConfigurable {
   // The object under the screen point (see the file comment).
   static bool Raycast(Vector2 screen, UIHit& hit);
   static SceneObject* ObjectUnder(Vector2 screen);
+  // An interface object with a collider is under the screen point (a tap
+  // there is the interface's, not the world's).
+  static bool IsOverUI(Vector2 screen);
   // The raycast depth of the topmost widget at or under `object`, or NO_WIDGET.
   static constexpr int NO_WIDGET = std::numeric_limits<int>::max();
   static int CalculateRaycastDepth(const SceneObject* object);

@@ -5,6 +5,7 @@
 #include "engine/render/screen.h"
 #include "engine/runtimes/gesture/touch_gestures.h"
 #include "engine/ui/ui_collider.h"
+#include "engine/ui/tests/ui_test_scene.h"
 #include "engine/ui/ui_sprite.h"
 #include "ui/hotkey_handler.h"
 #include "ui/tests/ui_lua_test.h"
@@ -125,6 +126,21 @@ TEST_F(InputTest, PickingFindsTheCollidersUnderAScreenPoint) {
   EXPECT_EQ(Eval("local go, p = TouchGestureHandler.Select(cam, 400, 300, -1) return go, p"), "Box2,(0,0,10)");
   EXPECT_EQ(Eval("return select('#', TouchGestureHandler.Select(cam, 5, 5, -1))"), "0");
   EXPECT_EQ(Eval("return select('#', TouchGestureHandler.SelectMultiple(cam, 400, 300, 0))"), "0");
+}
+
+TEST_F(InputTest, TheGestureScriptCanTellATapOnTheInterfaceFromATapOnTheWorld) {
+  engine::testing::UIScene ui(engine);
+  ui.Area("Button", ui.Panel("Panel", 0), 0, 0);
+  Run("TouchGestureHandler.SetCallback(function(kind, at) "
+      "  if kind == 2 then events[#events + 1] = tostring(UICamera.IsOverUI(at)) end end)");
+  for (float x : {0.f, 400.f}) {
+    engine.input().InjectTouchBegin(0, engine::testing::UIScene::ScreenAt(x, 0));
+    Step();
+    engine.input().InjectTouchEnd(0, engine::testing::UIScene::ScreenAt(x, 0));
+    Step();
+  }
+  EXPECT_EQ(Events(), (Journal{"true", "false"}));
+  EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST_F(InputTest, TheJoystickKeepsItsThumbWithinTheRadius) {

@@ -174,6 +174,33 @@ TEST_F(UICameraTest, TouchesPressDragAndTap) {
   EXPECT_EQ(UICamera::currentTouch(), nullptr) << "only set while a notification runs";
 }
 
+// The desktop window reports its left button as the mouse and as finger 0.
+TEST_F(UICameraTest, AMouseButtonAndAFingerAtOnceAreOnePointer) {
+  SceneObject* panel = ui.Panel("Panel", 0);
+  SceneObject* a = ui.Area("A", panel, 0, 0);
+  int globalClicks = 0;
+  const auto listener = UICamera::AddClickListener([&](SceneObject*) { ++globalClicks; });
+  Input& in = engine.input();
+  for (int click = 0; click < 2; ++click) {
+    in.InjectMouseMove(UIScene::ScreenAt(0, 0));
+    in.InjectMouseButton(0, true);
+    in.InjectTouchBegin(0, UIScene::ScreenAt(0, 0));
+    engine.Step(0.016f);
+    in.InjectMouseButton(0, false);
+    in.InjectTouchEnd(0, UIScene::ScreenAt(0, 0));
+    engine.Step(0.016f);
+    engine.Step(0.3f);  // past the double-click interval
+  }
+  UICamera::RemoveClickListener(listener);
+  EXPECT_EQ(ui.Take(), (Journal{"A.press", "A.select", "A.release", "A.click", "A.hover", "A.press", "A.release",
+                                "A.click"}));
+  EXPECT_EQ(globalClicks, 2);
+  EXPECT_TRUE(UICamera::IsOverUI(UIScene::ScreenAt(0, 0)));
+  EXPECT_FALSE(UICamera::IsOverUI(UIScene::ScreenAt(300, 0)));
+  a->GetComponent<UICollider>()->set_enabled(false);
+  EXPECT_FALSE(UICamera::IsOverUI(UIScene::ScreenAt(0, 0))) << "a widget without an enabled collider";
+}
+
 TEST_F(UICameraTest, KeysGoToTheSelectionScrollToTheHoveredObject) {
   SceneObject* panel = ui.Panel("Panel", 0);
   ui.Area("A", panel, 0, 0);

@@ -115,8 +115,9 @@ world.mapStep = {
     end)
     follow:Follow(heroObject.transform)
     if TouchGestureHandler ~= nil then
-      TouchGestureHandler.SetCallback(function(kind, x, y)
-        if kind == 2 and hero ~= nil then clickAt(x, y) end  -- TouchUp
+      -- A tap on the interface (a button) is the interface's, not a walk.
+      TouchGestureHandler.SetCallback(function(kind, at)
+        if kind == 2 and hero ~= nil and not UICamera.IsOverUI(at) then clickAt(at.x, at.y) end  -- TouchUp
       end)
     end
     tour.say("map: map %d loaded, %.2f x %.2f world units, %d x %d cells; hero and pet at cell (%d,%d)", MAP_ID,
