@@ -81,13 +81,12 @@ class TourTest : public ::testing::Test {
     ASSERT_EQ(built.status, 0) << built.output;
   }
 
-  // `wait`: frames at the pace of 60 per second instead of back to back.
-  RunResult Play(const std::string& extra = "", int frames = 5000, bool wait = false) {
+  RunResult Play(const std::string& extra = "", int frames = 5000) {
     // Windows draw with SDL's dummy driver unless the run names another (the Xvfb run: x11).
     return RunCommand("SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} TESSERA_SAMPLE_SERVER=127.0.0.1:" +
                       std::to_string(server.port()) + " " + TESSERA_PLAYER +
                       " --package " + (root / "package").string() + " --data " + (root / "data").string() +
-                      " --frames " + std::to_string(frames) + " --fps 60 " + (wait ? "" : "--no-wait ") + extra);
+                      " --frames " + std::to_string(frames) + " --fps 60 --no-wait " + extra);
   }
 
   fs::path root;
@@ -236,9 +235,10 @@ TEST_F(TourTest, TheScreenshotShowsTheMapTheCharactersAndTheirNames) {
 TEST_F(TourTest, TheScreenshotShowsTheUpdateQuestionWhileItWaits) {
   BuildSample();
   const fs::path shot = root / "question.png";
-  // A second and a quarter of frames at their real pace in a small window: the
-  // launch's requests to the loopback CDN are long answered by then.
-  auto result = Play("--window --window-size 480x270 --screenshot " + shot.string(), 75, /*wait=*/true);
+  // Frames back to back, each waiting for the loopback CDN's bytes while a
+  // request is in flight: the question is up long before the last frame,
+  // however busy the machine.
+  auto result = Play("--window --window-size 480x270 --screenshot " + shot.string(), 600);
   ASSERT_EQ(result.status, 0) << result.output;
   ASSERT_NE(result.output.find("BuiltInDialogue: 有"), std::string::npos) << result.output;
   EXPECT_EQ(result.output.find("BuiltInDialogue answer"), std::string::npos) << "nobody answered";
