@@ -58,15 +58,17 @@ std::string Content(size_t size, int seed) {
 // Version 1 installed as the package, version 2 with `files` new files of
 // `fileSize` bytes on the CDN.
 struct Site {
-  fs::path root = fs::temp_directory_path() / ("tessera_update_bench_" + std::to_string(::getpid()));
-  fs::path cdn = root / "cdn" / "game" / "android";
+  fs::path root;
+  fs::path cdn;
   std::unique_ptr<tessera::testing::TestServer> server;
   std::vector<std::string> urls;
   int64_t bytes = 0;
   int files = 0;
 
-  Site(int fileCount, size_t fileSize, std::string name) : files(fileCount) {
-    root += "_" + name;
+  Site(int fileCount, size_t fileSize, const std::string& name)
+      : root(fs::temp_directory_path() / ("tessera_update_bench_" + std::to_string(::getpid()) + "_" + name)),
+        cdn(root / "cdn" / "game" / "android"),
+        files(fileCount) {
     fs::remove_all(root);
     WriteFile(root / "v1" / "base", Content(100, 0));
     WriteFile(root / "s" / "main.lua", "return 1");
@@ -187,6 +189,7 @@ void BM_CurlOneLargeFileToFile(benchmark::State& state) {
     curl_easy_setopt(easy, CURLOPT_URL, site.urls[0].c_str());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteOut);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, out);
+    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
     if (curl_easy_perform(easy) != CURLE_OK) state.SkipWithError("transfer failed");
     std::fclose(out);
     curl_easy_cleanup(easy);
