@@ -184,7 +184,7 @@ engine::Routine AssetUpdate::RequireSignature(const std::string& documentUrl, st
   if (!settings_.manifestPublicKey) ThrowFatalException("Signature check failed: " + settings_.manifestKeyError);
   std::string signatureUrl = documentUrl + std::string(ManifestSignature::SUFFIX);
   FetchResult signature;
-  co_await DownloadWithRetry(signatureUrl + "?ver=" + UpdateTicks(), signature);
+  co_await fetcher_.FetchDocument(signatureUrl + "?ver=" + UpdateTicks(), signature);
   if (!signature.ok) {
     ThrowFatalException("Signature check failed: " + documentUrl + " has no signature (" + signature.error + ")");
   }

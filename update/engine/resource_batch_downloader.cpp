@@ -86,7 +86,8 @@ engine::Routine ResourceBatchDownloader::Download(ResPatchInfo plan, std::functi
     // against its digest too; an unpacked one cannot be (the digest is the
     // archive's).
     std::string localPath = entry.GetABPath(bundleRoot);
-    bool stored = !inPackage && fs::is_regular_file(localPath) &&
+    std::error_code unreadable;  // a name the file system refuses is fetched, and fails to save
+    bool stored = !inPackage && fs::is_regular_file(localPath, unreadable) &&
                   (entry.MD5.empty() || entry.remoteZipType == CompressType::CustomZip ||
                    MD5Hashing::HashFile(localPath) == entry.MD5);
     if (inPackage || stored) {

@@ -36,7 +36,7 @@ engine::Routine ScriptPatcher::FetchScriptVersion() {
   std::string document = fmt::format("{0}/{1}/{2}", state_._cdnUrlRoot.value_or(""), GameResPath::SCRIPT_ROOT,
                                      ScriptVersion::GetFileName());
   FetchResult fetched;
-  co_await update_.fetcher().FetchWithRetry(document + "?ver=" + UpdateTicks(), fetched);
+  co_await update_.fetcher().FetchDocument(document + "?ver=" + UpdateTicks(), fetched);
   if (!fetched.ok) update_.ThrowFatalException(fetched.error);
   co_await update_.RequireSignature(document, fetched.bytes);
   auto parsed = ScriptVersion::Parse(fetched.text());
@@ -112,7 +112,9 @@ engine::Routine ScriptPatcher::DownloadPatches(std::vector<ScriptInfo> queue, in
   for (size_t i = 0; i < queue.size(); ++i) {
     const ScriptInfo& entry = queue[i];
     FetchResult fetched;
-    co_await update_.fetcher().FetchWithRetry(fmt::format("{0}/{1}/{2}", *state_._cdnUrlRoot, GameResPath::SCRIPT_ROOT, entry.name), fetched);
+    co_await update_.fetcher().FetchWithRetry(
+        fmt::format("{0}/{1}/{2}", *state_._cdnUrlRoot, GameResPath::SCRIPT_ROOT, entry.name), fetched,
+        UpdateFetcher::MAX_RETRYCOUNT, UpdateFetcher::RETRY_DELAY_SECONDS, {}, UpdateSettings::ResourceBodyLimit(entry.size));
     if (!fetched.ok) update_.ThrowFatalException(fetched.error);
     std::string computed = MD5Hashing::HashBytes(fetched.bytes);
     if (computed != entry.md5) {
@@ -167,7 +169,9 @@ engine::Routine ScriptPatcher::ValidateScript(std::function<void()> onFinish) {
   }
   update_.PrintInfo(update_.host().Localise("检测到错误，重新下载脚本文件"));
   FetchResult fetched;
-  co_await update_.fetcher().FetchWithRetry(fmt::format("{0}/{1}/{2}", *state_._cdnUrlRoot, GameResPath::SCRIPT_ROOT, key), fetched);
+  co_await update_.fetcher().FetchWithRetry(
+      fmt::format("{0}/{1}/{2}", *state_._cdnUrlRoot, GameResPath::SCRIPT_ROOT, key), fetched, UpdateFetcher::MAX_RETRYCOUNT,
+      UpdateFetcher::RETRY_DELAY_SECONDS, {}, UpdateSettings::ResourceBodyLimit(entry.size));
   if (!fetched.ok) update_.ThrowFatalException(fetched.error);
   std::string computed = MD5Hashing::HashBytes(fetched.bytes);
   if (computed != entry.md5) {

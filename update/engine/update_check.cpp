@@ -259,7 +259,7 @@ void AssetUpdate::FetchVersionConfig(bool isTestVersionConfig, Callback onFinish
 
 engine::Routine AssetUpdate::RaceCdn(std::shared_ptr<VersionRace> race, std::string root, std::string document) {
   FetchResult result;
-  co_await fetcher_.FetchWithRetry(document + "?ver=" + UpdateTicks(), result);
+  co_await fetcher_.FetchDocument(document + "?ver=" + UpdateTicks(), result);
   if (!result.ok) {
     ++state_._cdnUrlIndex;
     ++race->failed;
@@ -358,12 +358,17 @@ engine::Routine AssetUpdate::FetchLastestResConfig(Callback onFinish) {
   std::string document = *state_._cdnUrlRoot + "/" + std::string(GameResPath::RESCONFIG_ROOT) + "/" +
                          ResConfig::GetRemoteFile(state_._versionConfig->resVersion);
   FetchResult fetched;
-  co_await fetcher_.FetchWithRetry(document, fetched);
+  co_await fetcher_.FetchDocument(document, fetched);
   if (!fetched.ok) ThrowFatalException(fetched.error);
   co_await RequireSignature(document, fetched.bytes);
   auto parsed = ResConfig::ReadFile(fetched.bytes, true);
-  if (!parsed) ThrowFatalException("Fetch resConfig is null");
+  if (!parsed) ThrowFatalException("Fetch resConfig is null: " + parsed.error());
   ResConfig newest = std::move(parsed.value());
+  // An older configuration served under the newer name would take the
+  // installation back and delete what it downloaded: refused before any of that.
+  if (newest.Version != state_._versionConfig->resVersion) {
+    ThrowFatalException(fmt::format("Fetch resConfig: {0} holds version {1}", document, newest.Version));
+  }
   host_.Step("GameLauncher", "FetchLastestResConfig 8");
   bool wifi = host_.IsWifi();
   state_.AutoUpgrade = wifi ? AutoUpgradeType::WIFI : AutoUpgradeType::NONE;

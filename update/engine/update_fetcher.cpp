@@ -41,8 +41,8 @@ engine::Routine UpdateFetcher::Fetch(std::string url, FetchResult& out) {
 }
 
 engine::Routine UpdateFetcher::FetchWithRetry(std::string url, FetchResult& out, int maxRetry, float retryDelay,
-                                              RetryForm form) {
-  co_await Attempts(std::move(url), out, maxRetry, retryDelay, form, {}, nullptr, 0);
+                                              RetryForm form, uint64_t maxBytes) {
+  co_await Attempts(std::move(url), out, maxRetry, retryDelay, form, {}, nullptr, maxBytes);
 }
 
 engine::Routine UpdateFetcher::FetchToFile(std::string url, std::string stem, uint64_t maxBytes,
@@ -86,11 +86,13 @@ engine::Routine UpdateFetcher::Attempts(std::string url, FetchResult& out, int m
       *sink = openSink(attempt);
       if (!*sink) co_return;
       request->options().bodySink = *sink;
-      if (maxBytes > 0) request->options().maxResponseBytes = maxBytes;
     }
+    if (maxBytes > 0) request->options().maxResponseBytes = maxBytes;
     request->Send();
     double lastChange = engine.time().unscaledTime();
     uint64_t seen = 0;
+    double windowStart = lastChange;
+    uint64_t windowBytes = 0;
     std::string failure;
     bool aborted = false;  // the transfer may still be ending on the transport thread
     while (!request->isDone()) {
@@ -104,6 +106,15 @@ engine::Routine UpdateFetcher::Attempts(std::string url, FetchResult& out, int m
         request->Abort();
         aborted = true;
         failure = fmt::format("no data for {} s", settings_.stallSeconds);
+      }
+      if (failure.empty() && settings_.minBytesPerSecond > 0 && now - windowStart >= settings_.rateWindowSeconds) {
+        if (double(seen - windowBytes) < double(settings_.minBytesPerSecond) * (now - windowStart)) {
+          request->Abort();
+          aborted = true;
+          failure = fmt::format("less than {} bytes/s over {} s", settings_.minBytesPerSecond, settings_.rateWindowSeconds);
+        }
+        windowStart = now;
+        windowBytes = seen;
       }
     }
     out.status = request->responseCode();

@@ -55,7 +55,11 @@ class UpdateFetcher {
   // One attempt, no checks but the HTTP status (files of the package).
   engine::Routine Fetch(std::string url, FetchResult& out);
   engine::Routine FetchWithRetry(std::string url, FetchResult& out, int maxRetry = MAX_RETRYCOUNT,
-                                 float retryDelay = RETRY_DELAY_SECONDS, RetryForm form = {});
+                                 float retryDelay = RETRY_DELAY_SECONDS, RetryForm form = {}, uint64_t maxBytes = 0);
+  // FetchWithRetry of an update document, capped at the settings' document size.
+  engine::Routine FetchDocument(std::string url, FetchResult& out) {
+    return FetchWithRetry(std::move(url), out, MAX_RETRYCOUNT, RETRY_DELAY_SECONDS, {}, settings_.maxDocumentBytes);
+  }
   // FetchWithRetry that writes the body as it arrives to a file named
   // `stem` and the attempt's number, digesting it; a body above `maxBytes`
   // fails the attempt. The files of failed attempts are removed.

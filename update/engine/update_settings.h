@@ -16,6 +16,13 @@ struct UpdateSettings {
   // A transfer that receives no byte for this long (unscaled engine time)
   // is given up as a failed attempt and retried.
   double stallSeconds = 30;
+  // A transfer that receives fewer than `minBytesPerSecond` on average over
+  // a window of `rateWindowSeconds` (unscaled engine time) is given up as a
+  // failed attempt too: a trickle is no better than silence. 0 = no check.
+  uint64_t minBytesPerSecond = 4096;
+  double rateWindowSeconds = 30;
+  // The most an update document (manifest, configuration, signature) may be.
+  uint64_t maxDocumentBytes = uint64_t(16) << 20;
   // The most a zipped resource's entry may unpack to.
   uint64_t maxUnpackedBytes = uint64_t(2) << 30;
   // Downloaded documents must carry a valid signature under this key.

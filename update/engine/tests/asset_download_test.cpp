@@ -134,6 +134,39 @@ TEST_F(AssetDownloadTest, AStalledTransferIsGivenUpAndRetried) {
   server->ReleaseStalls();
 }
 
+// A trickle is given up like silence: fewer bytes than the minimum rate
+// over the window fail the attempt (the window runs on the engine clock).
+TEST_F(AssetDownloadTest, ATrickleBelowTheMinimumRateIsGivenUpAndRetried) {
+  settings.stallSeconds = 1000;  // silence alone would wait that long
+  PublishBatch();
+  std::string path = Path("f/2");
+  server->SetFault(path, tessera::testing::Fault{.stallAfter = 100, .times = 1});
+  RunFresh(0.5f);
+  ASSERT_TRUE(sequence->finished) << (sequence->errors.empty() ? "" : sequence->errors[0]);
+  EXPECT_EQ(server->RequestCount(path), 2u);
+  EXPECT_TRUE(LoggedContaining("less than 4096 bytes/s over 30 s"));
+  server->ReleaseStalls();
+}
+
+// A name longer than the file system takes ends as a save error of its file
+// at once, like any file that cannot be written.
+TEST_F(AssetDownloadTest, ANameTooLongForTheFileSystemIsASaveError) {
+  PublishBatch();
+  fs::path configPath = cdn() / "resconfig" / "resConfig_2.jz";
+  ResConfig config = ResConfig::ReadFile(ReadFileBytes(configPath), true).value();
+  ResInfo entry = *config.Manifest.Find("f/1");
+  std::string name;
+  for (int i = 0; i < 500; ++i) name += "folder_" + std::to_string(i) + "/";
+  entry.bundleName = ResText(name + "file");
+  config.Manifest.Set(entry);
+  config.SaveFile(configPath, true);
+  RunFresh();
+  ASSERT_EQ(sequence->errors.size(), 1u);
+  EXPECT_TRUE(sequence->errors[0].starts_with("Save Asset Error: " + (data / "gameres").string() + "/folder_0/"))
+      << sequence->errors[0].substr(0, 200);
+  EXPECT_EQ(DownloadedFiles().size(), size_t(kFiles));
+}
+
 // Each fault ends the batch with the message, after every other transfer
 // ended; the files that arrived are kept, and the next start fetches only
 // the failed one.

@@ -228,7 +228,8 @@ TEST_F(UpdateCheckTest, UnreadableDocumentsAreFatalWithTheirMessages) {
     std::string message;
   } cases[] = {
       {"version manifest", cdn() / "versionConfig.json", "VersionConfig is null"},
-      {"newest configuration", cdn() / "resconfig" / "resConfig_2.jz", "Fetch resConfig is null"},
+      {"newest configuration", cdn() / "resconfig" / "resConfig_2.jz",
+       "Fetch resConfig is null: " + ResConfig::ReadFile(junk, true).error()},
       {"package configuration", package / "resConfig.jz", "包内资源配置信息丢失"},
   };
   for (const Case& c : cases) {
@@ -244,6 +245,40 @@ TEST_F(UpdateCheckTest, UnreadableDocumentsAreFatalWithTheirMessages) {
     EXPECT_TRUE(update().fatalError());
     EXPECT_TRUE(DownloadedFiles().empty());
   }
+}
+
+// An older configuration served under the newer one's name (its signature
+// is as valid as ever) would take the installation back and delete every
+// downloaded file: it is refused before anything changes.
+TEST_F(UpdateCheckTest, AnOlderConfigurationUnderTheNewerNameIsRefusedBeforeAnythingChanges) {
+  PublishTwoVersions();
+  ASSERT_TRUE(RunUpdate());
+  ASSERT_TRUE(sequence->finished);
+  Publish(3, {.resources = {{"ui/a", Content(3000, 1)}, {"ui/b", Content(5200, 4)}, {"d", Content(7100, 7)},
+                            {"e/big", Content(20000, 6)}},
+              .scripts = {{"main.lua", "return 3"}, {"ui/login.lua", "return 'login'"}},
+              .zipped = {"e/big"}});
+  fs::copy_file(cdn() / "resconfig" / "resConfig_1.jz", cdn() / "resconfig" / "resConfig_3.jz",
+                fs::copy_options::overwrite_existing);
+  std::vector<std::string> before = DownloadedFiles();
+  StopEngine();
+  ASSERT_TRUE(RunUpdate());
+  EXPECT_EQ(sequence->errors, std::vector<std::string>{"Fetch resConfig: " + CdnRootUrl() +
+                                                       "/resconfig/resConfig_3.jz holds version 1"});
+  EXPECT_EQ(DownloadedFiles(), before);
+  EXPECT_EQ(SavedResConfig()->Version, 2);
+}
+
+// Documents are capped at the settings' size: an endless or huge answer
+// fails the attempts instead of filling memory.
+TEST_F(UpdateCheckTest, ADocumentBeyondTheSizeLimitFailsItsAttempts) {
+  PublishTwoVersions();
+  settings.maxDocumentBytes = 16;
+  ASSERT_TRUE(RunUpdate());
+  ASSERT_EQ(sequence->errors.size(), 1u);
+  EXPECT_NE(sequence->errors[0].find("Load url error:" + CdnRootUrl() + "/versionConfig.json"), std::string::npos)
+      << sequence->errors[0];
+  EXPECT_TRUE(LoggedContaining("response larger than 16 bytes"));
 }
 
 TEST_F(UpdateCheckTest, APackageOnlyStartCopiesTheConfigurationAndTheScript) {
