@@ -10,6 +10,10 @@ if(TESSERA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Debug information is kept, compressed, in every linked program: a full tree
+# of test programs otherwise takes several gigabytes of disk.
+add_link_options(-Wl,--compress-debug-sections=zlib)
+
 set(TESSERA_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 
 # A target that lists a source which is not there fails configuration, naming
