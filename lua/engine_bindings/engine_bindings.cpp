@@ -10,6 +10,7 @@ void RegisterEngineBindings(LuaState& state) {
   RegisterTransform(state);
   RegisterTime(state);
   RegisterApplication(state);
+  RegisterPlayerPrefs(state);
 }
 
 }  // namespace tessera::lua

@@ -1,7 +1,7 @@
 #pragma once
 // The engine classes scripts use to build scenes, published in the `engine`
 // table: Object, SceneObject, Component, Transform, the value types Vector2,
-// Vector3 and Color, Time, Application and RuntimePlatform.
+// Vector3 and Color, Time, Application, RuntimePlatform and PlayerPrefs.
 //
 //   local hero = engine.SceneObject.New("Hero")
 //   hero.transform.localPosition = engine.Vector3.New(1, 2, 0)
@@ -24,5 +24,6 @@ void RegisterComponent(LuaState& state);      // engine.Component
 void RegisterTransform(LuaState& state);      // engine.Transform
 void RegisterTime(LuaState& state);           // engine.Time
 void RegisterApplication(LuaState& state);    // engine.Application, engine.RuntimePlatform
+void RegisterPlayerPrefs(LuaState& state);    // engine.PlayerPrefs
 
 }  // namespace tessera::lua

@@ -1,6 +1,8 @@
 // engine.SceneObject: scene-tree nodes scripts create, find and fill with components.
 
+#include "engine/engine.h"
 #include "engine/scene/scene_object.h"
+#include "logging/game_debug.h"
 #include "lua/class_builder.h"
 #include "lua/engine_bindings/engine_bindings.h"
 
@@ -19,7 +21,15 @@ void RegisterSceneObject(LuaState& state) {
       .Property("active", &SceneObject::activeSelf, &SceneObject::SetActive)
       .Method("SetActive", &SceneObject::SetActive)
       // The new component's handle has its published script class, if any.
-      .Method("AddComponent", [](SceneObject& so, std::string_view typeName) { return so.AddComponent(typeName); })
+      .Method("AddComponent",
+              [](SceneObject& so, std::string_view typeName) {
+                engine::Component* added = so.AddComponent(typeName);
+                if (added == nullptr && !engine::Engine::Current().components().Has(typeName)) {
+                  GameDebug::LogWarning("AddComponent: no component is registered as \"" + std::string(typeName) +
+                                        "\" (on " + so.name() + ")");
+                }
+                return added;
+              })
       .Method("GetComponent", [](SceneObject& so, std::string_view typeName) { return so.GetComponent(typeName); })
       .Method("FindChild", [](SceneObject& so, std::string_view path) { return so.FindChild(path); })
       .Static("Find", [](std::string_view nameOrPath) { return SceneObject::Find(nameOrPath); });

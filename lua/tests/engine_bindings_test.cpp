@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "lua/engine_bindings/engine_bindings.h"
 #include "lua/tests/lua_test_fixture.h"
+#include "testing/log_capture.h"
 
 namespace tessera::lua::testing {
 namespace {
@@ -50,6 +51,7 @@ TEST_F(EngineBindingsTest, ScriptsBuildAndQueryAScene) {
 }
 
 TEST_F(EngineBindingsTest, ComponentsAddedByTypeNameGetTheirPublishedClass) {
+  tessera::testing::LogCapture log;
   Run(R"(
     obj = engine.SceneObject.New("Obj")
     spinner = obj:AddComponent("Spinner")
@@ -61,6 +63,8 @@ TEST_F(EngineBindingsTest, ComponentsAddedByTypeNameGetTheirPublishedClass) {
                  " and unknown == nil and rawequal(obj:GetComponent('Spinner'), spinner) and rawequal(spinner.sceneObject, obj)"),
             "true");
   EXPECT_EQ(engine::SceneObject::Find("Obj")->GetComponent<Spinner>()->speed, 45);
+  EXPECT_EQ(log.Of(engine::LogKind::Warning),
+            std::vector<std::string>{"AddComponent: no component is registered as \"Nope\" (on Obj)"});
 }
 
 TEST_F(EngineBindingsTest, DestroyedObjectsAreGoneForScripts) {
@@ -72,6 +76,20 @@ TEST_F(EngineBindingsTest, DestroyedObjectsAreGoneForScripts) {
   EXPECT_EQ(ErrorOf("return obj.name"), "attempt to index name on a nil value");
   EXPECT_EQ(ErrorOf("return tr.position"), "attempt to index position on a nil value");
   EXPECT_EQ(Eval("return engine.SceneObject.Find('Doomed')"), "nil");
+}
+
+TEST_F(EngineBindingsTest, ScriptsReadAndWriteThePersistedPreferences) {
+  engine.prefs().SetInt("PhoneStateKey", 2);
+  Run("engine.PlayerPrefs.SetString('lan', 'en') engine.PlayerPrefs.SetFloat('volume', 0.5)");
+  EXPECT_EQ(engine.prefs().GetString("lan"), "en");
+  EXPECT_EQ(Eval("local P = engine.PlayerPrefs return P.GetString('lan') .. ' ' .. P.GetInt('PhoneStateKey') .. ' ' .."
+                 " P.GetFloat('volume') .. ' ' .. P.GetString('missing', 'none') .. ' ' .. P.GetInt('missing', 7)"),
+            "en 2 0.5 none 7");
+  Run("engine.PlayerPrefs.DeleteKey('lan')");
+  EXPECT_EQ(Eval("return tostring(engine.PlayerPrefs.HasKey('lan')) .. ' ' .. tostring(engine.PlayerPrefs.HasKey('volume'))"),
+            "false true");
+  Run("engine.PlayerPrefs.DeleteAll()");
+  EXPECT_FALSE(engine.prefs().HasKey("PhoneStateKey"));
 }
 
 TEST_F(EngineBindingsTest, TimeAndApplicationReadTheRunningEngine) {
