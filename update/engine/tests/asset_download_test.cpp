@@ -148,6 +148,38 @@ TEST_F(AssetDownloadTest, ATrickleBelowTheMinimumRateIsGivenUpAndRetried) {
   server->ReleaseStalls();
 }
 
+// A body past its first megabyte is digested beside the transfer: the
+// digest still covers every byte, whichever part a fault changes.
+TEST_F(AssetDownloadTest, ALargeFileIsDigestedWholeAsItArrives) {
+  Publish(1, {.resources = {{"base", Content(100, 1)}}, .scripts = {{"main.lua", "return 1"}}});
+  MakePackage(1);
+  const std::string big = Content(size_t(3) << 20, 7);
+  Publish(2, {.resources = {{"base", Content(100, 1)}, {"big", big}}, .scripts = {{"main.lua", "return 1"}}});
+  WriteStaticConfig({CdnUrl()});
+  struct Case {
+    const char* what;
+    std::optional<size_t> corruptFrom;
+  } cases[] = {{"intact", std::nullopt}, {"changed past the first megabyte", size_t(5) << 19}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server->SetFault(Path("big"), tessera::testing::Fault{.corruptFrom = c.corruptFrom});
+    RunFresh();
+    if (!c.corruptFrom) {
+      ASSERT_TRUE(sequence->finished) << (sequence->errors.empty() ? "" : sequence->errors[0]);
+      auto saved = SavedResConfig();
+      ASSERT_TRUE(saved);
+      const ResInfo* entry = saved->GetResInfo("big");
+      ASSERT_TRUE(entry);
+      EXPECT_EQ(ReadFileBytes(entry->GetABPath((data / "gameres").string())), std::vector<uint8_t>(big.begin(), big.end()));
+    } else {
+      ASSERT_EQ(sequence->errors.size(), 1u);
+      EXPECT_TRUE(sequence->errors[0].starts_with("url:" + CdnRootUrl() + Path("big").substr(13) + " MD5值不匹配\n"))
+          << sequence->errors[0];
+      EXPECT_TRUE(DownloadedFiles().empty());
+    }
+  }
+}
+
 // A name longer than the file system takes ends as a save error of its file
 // at once, like any file that cannot be written.
 TEST_F(AssetDownloadTest, ANameTooLongForTheFileSystemIsASaveError) {
