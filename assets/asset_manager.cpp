@@ -108,7 +108,7 @@ engine::Routine AssetManager::CommonAssetRoutine(std::function<void()> onFinish)
 // ---- synchronous load ----
 
 bool AssetManager::OpenSync(AssetBundleInfo& record, const ResInfo& info) {
-  auto bundle = engine::AssetBundle::LoadFromFile(info.loadPath(Offsets()), uint64_t(std::max(0, info.bundleOffset(Offsets()))));
+  auto bundle = engine::AssetBundle::LoadFromFile(BundlePath(info), uint64_t(std::max(0, info.bundleOffset(Offsets()))));
   if (!bundle) {
     GameDebug::LogError("Load <" + record.bundleName + "> AssetBundle is null");
     GameDebug::Log(bundle.error());
@@ -216,7 +216,7 @@ engine::Routine AssetManager::Dispatcher() {
 std::shared_ptr<engine::AssetBundleCreateRequest> AssetManager::SharedOpen(const std::string& bundleName, const ResInfo& info) {
   auto& slot = _createBundleRequestDic[bundleName];
   if (!slot) {
-    slot = engine::AssetBundle::LoadFromFileAsync(info.loadPath(Offsets()), uint64_t(std::max(0, info.bundleOffset(Offsets()))));
+    slot = engine::AssetBundle::LoadFromFileAsync(BundlePath(info), uint64_t(std::max(0, info.bundleOffset(Offsets()))));
   }
   return slot;
 }

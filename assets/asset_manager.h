@@ -108,6 +108,7 @@ class AssetManager : public engine::Component {
  private:
   const ResConfig* Config() const { return _link ? _link->curResConfig() : nullptr; }
   const internalResConfig* Offsets() const { return _link ? _link->curInternalResConfig() : nullptr; }
+  std::string BundlePath(const ResInfo& info) const { return _link ? _link->BundlePath(info) : info.loadPath(nullptr); }
   std::shared_ptr<AssetBundleInfo> Record(const std::string& bundleName);
   void FetchIfDeferred(std::string_view bundleName);
   bool OpenSync(AssetBundleInfo& record, const ResInfo& info);

@@ -33,6 +33,8 @@ class AssetUpdateLink {
   // The common assets are open: set up the deferred-download information
   // and save the version configuration.
   virtual void OnCommonAssetsLoaded() {}
+  // Where a bundle of the configuration lies.
+  virtual std::string BundlePath(const ResInfo& info) const { return info.loadPath(curInternalResConfig()); }
 };
 
 class FixedResourceState : public AssetUpdateLink {

@@ -20,19 +20,26 @@
 #include <string>
 #include <thread>
 
+#include "assets/asset_manager.h"
+#include "assets/source_asset_folder.h"
 #include "boot/framework_components.h"
 #include "boot/launcher/built_in_dialogue_view_controller.h"
 #include "boot/launcher/game_launcher.h"
 #include "boot/launcher/launch_scene.h"
 #include "boot/lua_host/collector_budget.h"
+#include "boot/lua_host/game_root.h"
 #include "boot/lua_host/lua_main.h"
 #include "debugger/frame_stats.h"
+#include "boot/services/framework_services.h"
+#include "engine/bundle/scene_template.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
+#include "engine/ui/ui_toolkit.h"
 #include "engine/web/web_transport.h"
 #include "logging/game_debug.h"
 #include "platform/media/photo_reader_manager.h"
 #include "player/debug_attach.h"
+#include "update/game_setting.h"
 #include "player/player_options.h"
 #include "player/window/screenshot.h"
 #include "player/window/window_player.h"
@@ -57,22 +64,56 @@ void MirrorLog(std::string_view message, std::string_view stackTrace, engine::Lo
   std::fflush(out);
 }
 
-// Starts the Lua host on loose scripts (--scripts) or on the script package
-// of the data folder; false (with the reason on stderr) when it cannot start.
-bool StartScriptHost(const player::PlayerOptions& options) {
-  // As the launcher does: errors raised anywhere reach the data folder's Log.
-  GameDebug::Init(true);
-  LuaMain::SetScriptFolder(options.scriptsFolder);
-  auto* root = engine::SceneObject::Create("GameRoot");
-  root->DontDestroyOnLoad();
-  auto* host = dynamic_cast<LuaMain*>(root->AddComponent("LuaMain"));
-  if (!host || !host->startError().empty()) {
-    std::cerr << "tessera-player: the Lua host cannot start: " << (host ? host->startError() : "LuaMain is not registered")
-              << "\n";
+// Development mode: the framework the launch scene makes, without the
+// update; resources from the source-asset folder, built as the run starts.
+class DevelopmentMode {
+ public:
+  // False (with the reason on stderr) when the run cannot start.
+  bool Start(engine::Engine& eng, const player::PlayerOptions& options) {
+    engine::RegisterUIComponents(eng);
+    engine::RegisterEngineComponents(eng.components());
+    LuaMain::SetScriptFolder(options.scriptsFolder);
+    GameSetting::settingsFile = options.settingsFile;
+    // Without build settings the game's settings stay empty, unremarked.
+    std::vector<std::string_view> leaveOut;
+    if (!GameSetting::LoadGameSettingText()) leaveOut.push_back("game settings");
+    CreateFrameworkServices(ServiceStage::Launch, {}, leaveOut);
+    // A developer sees every log line, whatever the settings' showUpdateLog.
+    GameDebug::SetLogLevel(GameDebug::LEVEL_LOG);
+    auto* manager = AssetManager::Instance();
+    if (options.assetsFolder.empty() || !manager) return StartHost(false);
+    try {
+      assets_ = std::make_unique<SourceAssetFolder>(
+          options.assetsFolder, std::filesystem::path(options.dataFolder) / "dev-bundles");
+    } catch (const std::exception& e) {
+      std::cerr << "tessera-player: the assets of " << options.assetsFolder << " cannot be used: " << e.what() << "\n";
+      return false;
+    }
+    std::cout << "development assets: " << assets_->bundleCount() << " bundles from " << options.assetsFolder
+              << std::endl;
+    manager->SetUpdateLink(assets_.get());
+    manager->LoadCommonAsset([this] { failed_ = !StartHost(true); });
+    return true;
+  }
+
+  // The host failed to start once the common assets were open.
+  bool failed() const { return failed_; }
+
+  void End() {
+    if (auto* manager = AssetManager::Instance()) manager->SetUpdateLink(nullptr);
+  }
+
+ private:
+  bool StartHost(bool fromTemplate) {
+    GameRootStart start = StartGameRoot(fromTemplate);
+    if (start.error.empty()) return true;
+    std::cerr << "tessera-player: the Lua host cannot start: " << start.error << "\n";
     return false;
   }
-  return true;
-}
+
+  std::unique_ptr<SourceAssetFolder> assets_;
+  bool failed_ = false;
+};
 
 // --stats: one frame into the statistics, and their line once a second.
 void ReportFrame(debugger::FrameStats& stats, const player::WindowPlayer* window, int drawnBefore,
@@ -178,6 +219,7 @@ int Run(const player::PlayerOptions& options) {
   }
   if (!PackageSettingsAreSound(options.packageFolder)) return 2;
   std::error_code ec;
+  if (options.fresh) std::filesystem::remove_all(options.dataFolder, ec);
   std::filesystem::create_directories(options.dataFolder, ec);
   if (ec) {
     std::cerr << "tessera-player: cannot create the data folder " << options.dataFolder << ": " << ec.message() << "\n";
@@ -185,6 +227,7 @@ int Run(const player::PlayerOptions& options) {
   }
   auto hook = engine::EngineLog::AddHook(MirrorLog);
   int status = 0;
+  DevelopmentMode development;
   {
     engine::Engine eng{{.dataFolder = options.dataFolder, .packageFolder = options.packageFolder}};
     RegisterFrameworkComponents(eng.components());
@@ -200,7 +243,7 @@ int Run(const player::PlayerOptions& options) {
       status = 1;
     } else if (launcher) {
       StartLauncher(eng, options);
-    } else if (!StartScriptHost(options)) {
+    } else if (!development.Start(eng, options)) {
       status = 1;
     }
     if (status == 0) {
@@ -226,6 +269,10 @@ int Run(const player::PlayerOptions& options) {
         const auto frameStart = Clock::now();
         eng.Step(dt);
         if (stats) ReportFrame(*stats, window.get(), drawnBefore, Clock::now() - frameStart, dt);
+        if (development.failed()) {
+          status = 1;
+          break;
+        }
         if (eng.application().quitRequested() || ScriptErrorsEndTheRun(options)) break;
         // Back-to-back frames must not run the engine-clock time-outs of a
         // download out before its server answers: while a transfer is in
@@ -239,6 +286,7 @@ int Run(const player::PlayerOptions& options) {
       }
       if (launcher) status = LauncherStatus();
       if (status == 0 && LuaMain::ScriptErrorCount() > 0) status = kScriptError;
+      development.End();
       if (window && !options.screenshot.empty() && !WriteScreenshot(*window, options.screenshot) && status == 0) {
         status = 1;
       }

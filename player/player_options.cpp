@@ -25,6 +25,17 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
   app.add_flag("--no-launcher", options.noLauncher,
                "Start the Lua host directly on the script package \"script\" in the data folder, "
                "without the launch and update flow.");
+  app.add_option("--settings", options.settingsFile,
+                 "Development mode: the build settings (the JSON tessera-pack package build --settings reads); "
+                 "default settings.json beside the --scripts folder when present.")
+      ->check(CLI::ExistingFile);
+  app.add_option("--assets", options.assetsFolder,
+                 "Development mode: the source-asset folder (the layout tessera-pack bundle build reads), loaded "
+                 "without a build step; default assets/ beside the --scripts folder when present.")
+      ->check(CLI::ExistingDirectory);
+  app.add_flag("--fresh", options.fresh,
+               "Empty the data folder before the run, so nothing of an earlier run (scripts, downloads, "
+               "preferences) is used.");
   app.add_option("--frames", options.frames, "Stop after this many frames; 0 runs until the game quits.")
       ->check(CLI::NonNegativeNumber)
       ->capture_default_str();
@@ -109,6 +120,17 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
   std::error_code ec;
   if (!options.packageFolder.empty()) options.packageFolder = std::filesystem::absolute(options.packageFolder, ec).string();
   if (!options.dataFolder.empty()) options.dataFolder = std::filesystem::absolute(options.dataFolder, ec).string();
+  if (!options.scriptsFolder.empty()) {
+    std::filesystem::path scripts = std::filesystem::absolute(options.scriptsFolder, ec).lexically_normal();
+    if (scripts.filename().empty()) scripts = scripts.parent_path();
+    const std::filesystem::path beside = scripts.parent_path();
+    if (options.settingsFile.empty() && std::filesystem::is_regular_file(beside / "settings.json", ec)) {
+      options.settingsFile = (beside / "settings.json").string();
+    }
+    if (options.assetsFolder.empty() && std::filesystem::is_directory(beside / "assets", ec)) {
+      options.assetsFolder = (beside / "assets").string();
+    }
+  }
   return options;
 }
 

@@ -11,6 +11,11 @@ struct PlayerOptions {
   std::string dataFolder;
   std::string scriptsFolder;  // empty: scripts come from the package "script" in the data folder
   bool noLauncher = false;    // start the Lua host directly, without the launch flow
+  // Development mode: the build settings file and the source-asset folder
+  // (defaults: settings.json and assets/ beside the scripts folder, when present).
+  std::string settingsFile;
+  std::string assetsFolder;
+  bool fresh = false;  // empty the data folder before the run
   int frames = 0;             // 0: until the game quits
   int fps = 60;               // 0: as fast as possible
   bool noWait = false;        // with fps > 0: frames back to back, each still 1/fps s of game time

@@ -12,18 +12,26 @@
 
 namespace tessera {
 
+namespace {
+
+std::optional<std::string> ReadSettingsText(const std::filesystem::path& file) {
+  auto text = ReadConfigText(file);
+  if (!text) {
+    GameDebug::LogError(text.error());
+    return std::nullopt;
+  }
+  return std::move(text).value();
+}
+
+}  // namespace
+
 std::optional<std::string> GameSetting::LoadGameSettingText() {
+  if (!settingsFile.empty()) return ReadSettingsText(settingsFile);
   std::filesystem::path folder = engine::Engine::Current().application().streamingAssetsPath();
   std::string name(SETTINGS_ASSET_NAME);
   for (const auto& candidate : {folder / name, folder / (name + ".json")}) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(candidate, ec)) continue;
-    auto text = ReadConfigText(candidate);
-    if (!text) {
-      GameDebug::LogError(text.error());
-      return std::nullopt;
-    }
-    return std::move(text).value();
+    if (std::filesystem::is_regular_file(candidate, ec)) return ReadSettingsText(candidate);
   }
   return std::nullopt;
 }
@@ -98,6 +106,7 @@ void GameSetting::Reset() {
   CONFIG_SERVER.clear();
   CDN_SERVER_LIST.clear();
   CDN_SERVER.clear();
+  settingsFile.clear();
 }
 
 }  // namespace tessera

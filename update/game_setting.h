@@ -35,6 +35,8 @@ class GameSetting {
   static inline std::string CONFIG_SERVER;  // set by the update check: "{root}/{ResDir}/android"
   static inline std::vector<std::string> CDN_SERVER_LIST;
   static inline std::string CDN_SERVER;  // the first entry of CDN_SERVER_LIST
+  // Development mode: the build settings file read instead of the package's.
+  static inline std::string settingsFile;
 
   // Loads the settings file and copies its values; without a readable file
   // logs " GameSettingData Setup Error !!" and keeps every default. Also

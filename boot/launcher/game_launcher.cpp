@@ -12,18 +12,14 @@
 #include "boot/launcher/game_launcher_view_controller.h"
 #include "boot/launcher/launcher_update_host.h"
 #include "boot/launcher/update_setting_view_controller.h"
+#include "boot/services/framework_services.h"
 #include "engine/core/per_engine.h"
 #include "logging/game_debug.h"
-#include "boot/lua_host/lua_main.h"
-#include "engine/bundle/scene_template.h"
+#include "boot/lua_host/game_root.h"
 #include "engine/engine.h"
-#include "engine/render/screen.h"
 #include "engine/scene/scene_object.h"
-#include "io/http/http_controller.h"
 #include "platform/cloud/upload_data_manager.h"
-#include "platform/media/crash_report_setup.h"
 #include "platform/media/talking_data.h"
-#include "platform/media/xinge_sdk.h"
 #include "platform/platform_api.h"
 #include "platform/sp_sdk.h"
 #include "ui/lan_manager.h"
@@ -143,31 +139,18 @@ void GameLauncher::Start() {
 }
 
 void GameLauncher::SetupServices() {
-  if (App().platform() == engine::RuntimePlatform::WindowsPlayer) {
-    engine::Screen::SetResolution(1334, 750);  // windowed, not full screen
-  }
-  engine::Screen::set_sleepTimeout(-1);
-  LanManager::Init();
-  GameSetting::Setup();
-  GameDebug::Init(GameSetting::ShowUpdateLog);
-  PlatformAPI::Setup();
-  HttpController::Instance().Setup();
+  CreateFrameworkServices(ServiceStage::Launch, [this] { CreateUpdateEngine(); });
+  Step("InitGameUpdateSetting 1");
+  StartRoutine(LoadingRoutine());
+}
 
-  UploadDataManager::CreateInstance();
-  AssetManager::CreateInstance();
+void GameLauncher::CreateUpdateEngine() {
   update_ = AssetUpdate::CreateInstance();
   update_->SetLogHanlder([](const std::string& text) { ShowTips(text); },
                          [](const std::string& text) { ShowError(text); });
   update_->SetHost(MakeLauncherUpdateHost());
   update_->SetSettings(LoadUpdateSettings());
   if (auto* assets = AssetManager::Instance()) assets->SetUpdateLink(update_);
-
-  CrashReportSetup::Start();
-  XinGeSdk::Setup();
-  XinGeSdk::EnableDebug(true);
-  TalkingData::Setup();
-  Step("InitGameUpdateSetting 1");
-  StartRoutine(LoadingRoutine());
 }
 
 engine::Routine GameLauncher::LoadingRoutine() {
@@ -387,27 +370,9 @@ void GameLauncher::OnUpdateAssetFinish() {
 
 void GameLauncher::HandOver() {
   Step("OnLoadCommonAssetFinish 13");
-  std::string path = std::string(GameRootTemplate) + std::string(engine::SCENE_TEMPLATE_EXTENSION);
-  engine::SceneObject* root = nullptr;
-  if (auto* assets = AssetManager::Instance()) {
-    if (auto view = assets->LoadAsset<engine::SceneTemplate>(path)) root = view->Instantiate();
-    assets->UnloadAssetBundle(path, false);
-  }
-  if (!root) {
-    // Without the game's interface root the scripts still start, on an empty root.
-    GameDebug::LogError("the interface root " + path + " cannot be loaded; GameRoot starts empty");
-    root = engine::SceneObject::Create(std::string(GameRootName));
-  }
-  root->set_name(std::string(GameRootName));
-  root->DontDestroyOnLoad();
-  auto* host = dynamic_cast<LuaMain*>(root->AddComponent("LuaMain"));
-  if (!host) {
-    State().handOverError = "LuaMain is not registered";
-  } else if (!host->startError().empty()) {
-    State().handOverError = host->startError();
-  } else {
-    State().handedOver = true;
-  }
+  GameRootStart start = StartGameRoot();
+  State().handOverError = start.error;
+  State().handedOver = start.error.empty();
   if (!State().handOverError.empty()) GameDebug::LogError("the Lua host cannot start: " + State().handOverError);
 }
 

@@ -66,6 +66,7 @@ class GameLauncher : public engine::Component {
   engine::Ref<GameLauncher> Alive();
   std::function<void()> Later(void (GameLauncher::*state)());
   void SetupServices();
+  void CreateUpdateEngine();
   engine::Routine LoadingRoutine();
   void CheckNetwork();
   void SwitchLoadMode();

@@ -4,33 +4,25 @@
 
 #include "boot/bindings/framework_bindings.h"
 #include "engine/core/per_engine.h"
-#include "logging/crasheye.h"
 #include "logging/game_debug.h"
 #include "boot/lua_host/package_script_reader.h"
 #include "boot/lua_host/script_entry.h"
+#include "boot/services/framework_services.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 #include "lua/folder_script_reader.h"
 #include "lua/lua_state.h"
 #include "lua/modules/pb/pb_lua.h"
 #include "assets/resource_manager.h"
-#include "engine/runtimes/tween/tween_manager.h"
-#include "io/http/www_request.h"
-#include "net/network_manager.h"
-#include "net/tcp_parser.h"
 #include "platform/cloud/qiniu_cloud.h"
-#include "presentation/cg_player.h"
+#include "net/network_manager.h"
 #include "platform/media/talking_data.h"
 #include "platform/platform_api.h"
-#include "platform/sp_sdk.h"
 #include "platform/voice/audio_record.h"
-#include "ui/game_event_handler.h"
 #include "ui/hotkey_handler.h"
 #include "ui/hud.h"
 #include "ui/touch_gesture_handler.h"
-#include "world/astar_path_manager.h"
 #include "world/map2d_camera.h"
-#include "update/game_version.h"
 #include "timing/update_manager.h"
 
 namespace tessera {
@@ -107,39 +99,7 @@ void LuaMain::Awake() {
   CodeHandler::Run();
 }
 
-void LuaMain::CreateServices() {
-  RecordCrashContext();  // 2
-  TouchGestureHandler::Init();  // 3
-  engine::tween::TweenManager::Init(
-      {.recycleTweens = false, .safeMode = true, .logLevel = engine::tween::TweenLogLevel::ErrorsOnly});  // 4
-  TcpParser::InitKeyMap();  // 5
-  // 6. Store bridge (store purchases are not specified further).
-  NetworkManager::CreateInstance();  // 7
-  WWWRequest::CreateInstance();      // 8
-  AstarPathManager::CreateInstance();  // 9
-  AudioRecord::CreateInsatnce();       // 10
-  HotkeyHandler::CreateInsatnce();  // 11
-  GameEventHandler::CreateInstance();  // 11
-  // 12. PayManager (store purchases are not specified further).
-  PlatformAPI::Init();  // 13
-  SPSDK::Setup();
-  // Full-screen movies tell the channel SDK and the analytics steps.
-  CGPlayer::SetHooks({.channelNotice = [](std::string_view, int value) { SPSDK::startPlayCG(value); },
-                      .analyticsStep = [](std::string_view event, std::string_view step) {
-                        TalkingData::OnEventStep(event, step);
-                      }});
-}
-
-void LuaMain::RecordCrashContext() {
-  Crasheye::SetAppVersion(GameVersion::FullVersion());
-  Crasheye::AddExtraData("StorageInfos", PlatformAPI::getStorageInfos().value_or(""));
-  Crasheye::AddExtraData("memory", "memory " + std::to_string(PlatformAPI::getFreeMemory() / 1024) + "/" +
-                                       std::to_string(PlatformAPI::getTotalMemory() / 1024));
-  Crasheye::AddExtraData("getExternalStorageAvailable", std::to_string(PlatformAPI::getExternalStorageAvailable()));
-  Crasheye::AddExtraData("getLocalMacAddress", PlatformAPI::getLocalMacAddress().value_or(""));
-  Crasheye::AddExtraData("GetDeviceUID", PlatformAPI::GetDeviceUID());
-  Crasheye::AddExtraData("Language", engine::Engine::Current().application().systemLanguage());
-}
+void LuaMain::CreateServices() { CreateFrameworkServices(ServiceStage::Host); }
 
 void LuaMain::OpenState() {
   luaState_ = std::make_unique<lua::LuaState>();

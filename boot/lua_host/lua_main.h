@@ -58,7 +58,6 @@ class LuaMain : public engine::Component {
 
  private:
   void CreateServices();
-  void RecordCrashContext();
   void OpenState();
   void RunMain();
   void ReportScriptError(std::string_view message, std::string_view traceback);

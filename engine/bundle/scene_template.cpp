@@ -178,6 +178,8 @@ void ApplyProperties(const PendingProperties& p, const InstanceContext& ctx, con
 
 }  // namespace
 
+void RegisterEngineComponents(ComponentRegistry& registry) { EnsureEngineComponents(registry); }
+
 SceneTemplate::SceneTemplate() : data_(std::make_unique<Data>()) {}
 SceneTemplate::~SceneTemplate() = default;
 

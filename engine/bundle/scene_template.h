@@ -34,6 +34,11 @@ class SceneObject;
 // The file ending of scene templates in asset paths ("UI/GameRoot.prefab").
 inline constexpr std::string_view SCENE_TEMPLATE_EXTENSION = ".prefab";
 
+class ComponentRegistry;
+// The engine's own component types (Camera, MeshRenderer ...), which every
+// template knows, registered so scripts can add them by name too.
+void RegisterEngineComponents(ComponentRegistry& registry);
+
 class SceneTemplate : public Asset {
  public:
   static constexpr int MAX_DEPTH = 64;
