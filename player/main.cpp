@@ -41,6 +41,7 @@
 #include "player/debug_attach.h"
 #include "update/game_setting.h"
 #include "player/player_options.h"
+#include "player/script_copy_notice.h"
 #include "player/window/screenshot.h"
 #include "player/window/window_player.h"
 #include "update/settings_schema.h"
@@ -224,6 +225,9 @@ int Run(const player::PlayerOptions& options) {
   if (ec) {
     std::cerr << "tessera-player: cannot create the data folder " << options.dataFolder << ": " << ec.message() << "\n";
     return 2;
+  }
+  if (options.scriptsFolder.empty()) {
+    if (auto notice = player::ScriptCopyNotice(options.packageFolder, options.dataFolder)) std::cout << *notice << std::endl;
   }
   auto hook = engine::EngineLog::AddHook(MirrorLog);
   int status = 0;

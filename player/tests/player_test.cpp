@@ -110,6 +110,66 @@ size_t Occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
+// Development mode is the framework the launch gives: interface and engine
+// components, the build settings beside the scripts, resources straight
+// from the source-asset folder beside them.
+TEST_F(PlayerTest, DevelopmentModeHasTheComponentsTheSettingsAndTheSourceAssets) {
+  fs::create_directories(root / "assets" / "Config");
+  std::ofstream(root / "assets" / "Config" / "Info.txt") << "straight from the sources";
+  std::ofstream(root / "settings.json") << R"({"channel": "dev", "gameType": "sample-rpg", "updateMode": 0})";
+  std::ofstream(root / "scripts" / "main.lua") << R"(
+local object = engine.SceneObject.New("probe")
+for _, name in ipairs({"Camera", "UIRoot", "UICamera", "UIPanel", "UIWidget", "UILabel", "UISprite",
+                       "UITexture", "UICollider", "UIInput"}) do
+  print("component", name, object:AddComponent(name) ~= nil)
+end
+print("game type", SPSDK.GetGameType())
+print("exists", ResourceManager.IsExist("Config/Info.txt"))
+print("text", ResourceManager.Load("Config/Info.txt").text)
+return {}
+)";
+  auto result = RunPlayer(Args((root / "scripts").string()) + " --frames 3 --fps 0");
+  ASSERT_EQ(result.status, 0) << result.output;
+  for (const char* name : {"Camera", "UIRoot", "UICamera", "UIPanel", "UIWidget", "UILabel", "UISprite", "UITexture",
+                           "UICollider", "UIInput"}) {
+    EXPECT_NE(result.output.find(std::string("component    ") + name + "    true"), std::string::npos) << name;
+  }
+  EXPECT_NE(result.output.find("game type    sample-rpg"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("exists    true"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("text    straight from the sources"), std::string::npos) << result.output;
+}
+
+TEST_F(PlayerTest, ABrokenSourceAssetIsNamedAndTheRunDoesNotStart) {
+  fs::create_directories(root / "assets" / "UI");
+  std::ofstream(root / "assets" / "UI" / "Broken.prefab") << "{ not json";
+  std::ofstream(root / "scripts" / "main.lua") << "return {}";
+  auto result = RunPlayer(Args((root / "scripts").string()) + " --frames 3 --fps 0");
+  EXPECT_EQ(result.status, 1) << result.output;
+  EXPECT_NE(result.output.find("UI/Broken.prefab"), std::string::npos) << result.output;
+}
+
+// The launch runs the data folder's script package when there is one: the
+// player says so when it is not the package's, and --fresh starts clean.
+TEST_F(PlayerTest, SaysWhenTheDataFolderScriptsAreNotThePackagesAndFreshStartsClean) {
+  const std::string build = std::string(TESSERA_PACK) + " script build " + (root / "scripts").string() + " -o ";
+  std::ofstream(root / "scripts" / "main.lua") << "print('old scripts') return {}";
+  fs::create_directories(root / "data");
+  ASSERT_EQ(std::system((build + (root / "data" / "script").string() + " --version 1 >/dev/null").c_str()), 0);
+  std::ofstream(root / "scripts" / "main.lua") << "print('new scripts') return {}";
+  fs::create_directories(root / "package");
+  ASSERT_EQ(std::system((build + (root / "package" / "script").string() + " --version 2 >/dev/null").c_str()), 0);
+  const std::string args = "--package " + (root / "package").string() + " --data " + (root / "data").string() +
+                           " --no-launcher --frames 1 --fps 0";
+  auto stale = RunPlayer(args);
+  EXPECT_EQ(stale.status, 0) << stale.output;
+  EXPECT_EQ(Occurrences(stale.output, "scripts: running the data folder's copy "), 1u) << stale.output;
+  EXPECT_NE(stale.output.find("old scripts"), std::string::npos) << stale.output;
+
+  auto fresh = RunPlayer(args + " --fresh");
+  EXPECT_EQ(fresh.output.find("scripts: running the data folder's copy "), std::string::npos) << fresh.output;
+  EXPECT_FALSE(fs::exists(root / "data" / "script"));
+}
+
 TEST_F(PlayerTest, AScriptErrorIsShownOnceWithItsTracebackThenCountedAndTheRunFails) {
   std::ofstream(root / "scripts" / "main.lua")
       << "local n = 0\nreturn { update = function()\n  n = n + 1\n  print('frame', n)\n"

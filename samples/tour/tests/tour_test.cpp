@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,11 +83,14 @@ class TourTest : public ::testing::Test {
   }
 
   RunResult Play(const std::string& extra = "", int frames = 5000) {
+    return PlayWith("--package " + (root / "package").string() + " --data " + (root / "data").string() + " " + extra,
+                    frames);
+  }
+  RunResult PlayWith(const std::string& args, int frames = 5000) {
     // Windows draw with SDL's dummy driver unless the run names another (the Xvfb run: x11).
     return RunCommand("SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} TESSERA_SAMPLE_SERVER=127.0.0.1:" +
-                      std::to_string(server.port()) + " " + TESSERA_PLAYER +
-                      " --package " + (root / "package").string() + " --data " + (root / "data").string() +
-                      " --frames " + std::to_string(frames) + " --fps 60 --no-wait " + extra);
+                      std::to_string(server.port()) + " " + TESSERA_PLAYER + " " + args + " --frames " +
+                      std::to_string(frames) + " --fps 60 --no-wait");
   }
 
   fs::path root;
@@ -263,6 +267,33 @@ TEST_F(TourTest, TheScreenshotShowsTheUpdateQuestionWhileItWaits) {
   const int w = image.width, h = image.height;
   EXPECT_GT(lightShare(w / 4, h / 4, 3 * w / 4, 3 * h / 4), 0.004);  // the question and its buttons
   EXPECT_LT(lightShare(0, 0, w / 8, h / 4), 0.01);                 // a corner of the bare screen
+}
+
+// The sources of version 2 in development mode, loose scripts and source
+// assets with the build settings and no package: the tour says what the
+// updated package says, line for line (aside from what is new in every
+// run: the cloud key of the voice message and the id the server gives the
+// player, which counts logins).
+TEST_F(TourTest, DevelopmentModeRunsTheTourOfThePackage) {
+  BuildSample();
+  auto packaged = Play();
+  ASSERT_EQ(packaged.status, 0) << packaged.output;
+  const fs::path sources = root / "work" / "v2";
+  auto development = PlayWith("--scripts " + (sources / "scripts").string() + " --settings " +
+                              (root / "work" / "settings.json").string() + " --data " + (root / "dev-data").string());
+  ASSERT_EQ(development.status, 0) << development.output;
+  EXPECT_NE(development.output.find("development assets: "), std::string::npos) << development.output;
+  auto comparable = [](const std::string& output) {
+    auto lines = Transcript(output);
+    static const std::regex key("voice/[^ ]+"), id("\\(id [0-9]+\\)"), player("player:[0-9]+");
+    for (auto& line : lines) {
+      line = std::regex_replace(line, key, "voice/KEY");
+      line = std::regex_replace(line, id, "(id N)");
+      line = std::regex_replace(line, player, "player:N");
+    }
+    return lines;
+  };
+  EXPECT_EQ(comparable(development.output), comparable(packaged.output)) << development.output;
 }
 
 // The loose scripts without any service: the tour still ends, saying what it skipped.
