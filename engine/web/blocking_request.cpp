@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/web/web_transport.h"
+
 namespace tessera::engine {
 namespace {
 
@@ -83,7 +85,15 @@ BlockingResponse BlockingRequest::Perform() const {
     curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, stallSeconds);
   }
-  CURLcode code = curl_easy_perform(curl.get());
+  struct Counted {
+    WebTransport* transport = WebTransport::BeginOutsideTransfer();
+    ~Counted() { WebTransport::EndOutsideTransfer(transport); }
+  };
+  CURLcode code;
+  {
+    Counted counted;
+    code = curl_easy_perform(curl.get());
+  }
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &response.responseCode);
   if (!body.problem.empty()) {
     response.error = body.problem;

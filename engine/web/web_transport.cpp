@@ -207,6 +207,27 @@ uint64_t WebTransport::ActivityCount() {
   return t ? t->activity_.load(std::memory_order_acquire) : 0;
 }
 
+WebTransport* WebTransport::BeginOutsideTransfer() {
+  std::lock_guard outer(CurrentMutex());
+  WebTransport* t = Current().get();
+  if (!t) return nullptr;
+  std::lock_guard lock(t->mutex_);
+  ++t->inFlight_;
+  return t;
+}
+
+void WebTransport::EndOutsideTransfer(WebTransport* counted) {
+  std::lock_guard outer(CurrentMutex());
+  WebTransport* t = Current().get();
+  if (!counted || t != counted) return;
+  {
+    std::lock_guard lock(t->mutex_);
+    --t->inFlight_;
+    t->activity_.fetch_add(1, std::memory_order_release);
+  }
+  t->activityChanged_.notify_all();
+}
+
 bool WebTransport::WaitForActivity(uint64_t seen, std::chrono::milliseconds timeout) {
   std::unique_lock outer(CurrentMutex());
   WebTransport* t = Current().get();

@@ -46,6 +46,13 @@ class WebTransport {
   // it sleeps: on loopback the answer usually comes sooner than a sleeping
   // thread would wake.
   static bool WaitForActivity(uint64_t seen, std::chrono::milliseconds timeout);
+  // A transfer made outside the transport (a blocking request, usually on
+  // a worker thread) counts as in flight while it runs and its end as
+  // activity, so whoever waits on the transport waits for it too. Begin
+  // returns the transport that counted it (null: none running), which End
+  // takes back. Any thread.
+  static WebTransport* BeginOutsideTransfer();
+  static void EndOutsideTransfer(WebTransport* counted);
 
   explicit WebTransport(MainThreadQueue& mainThread);
   ~WebTransport();
