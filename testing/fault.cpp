@@ -28,6 +28,7 @@ std::string Fault::ToString() const {
   if (corruptFrom) add("corrupt=" + std::to_string(*corruptFrom));
   if (chunkBytes > 0) add("chunk=" + std::to_string(chunkBytes));
   if (chunkDelay.count() > 0) add("chunkdelay=" + std::to_string(chunkDelay.count()));
+  if (paced) add("paced");
   if (times > 0) add("times=" + std::to_string(times));
   return out;
 }
@@ -55,6 +56,8 @@ std::optional<Fault> ParseFault(std::string_view text, std::string* error) {
     constexpr size_t kMaxMs = 24u * 3600u * 1000u;
     if (key == "html" && !hasValue) {
       fault.htmlPage = true;
+    } else if (key == "paced" && !hasValue) {
+      fault.paced = true;
     } else if (key == "corrupt") {
       fault.corruptFrom = hasValue ? number : 0;
     } else if (needsValue()) {

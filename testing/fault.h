@@ -7,7 +7,7 @@
 //
 // Text form (command line, control endpoint), comma-separated items:
 //   delay=MS  status=CODE  html  stall=BYTES  drop=BYTES  corrupt[=OFFSET]
-//   chunk=BYTES  chunkdelay=MS  times=N
+//   chunk=BYTES  chunkdelay=MS  paced  times=N
 // e.g. "status=503,times=2" fails the next two requests with 503.
 
 #include <chrono>
@@ -36,6 +36,9 @@ struct Fault {
   // Send the body in pieces of this size with a pause between them.
   size_t chunkBytes = 0;
   std::chrono::milliseconds chunkDelay{0};
+  // Send each piece after the first only when the test allows one
+  // (TestServer::AllowPieces), so a test decides when bytes arrive.
+  bool paced = false;
   // Applies to the next `times` requests of the path, then goes away; 0 = always.
   int times = 0;
 

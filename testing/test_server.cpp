@@ -103,6 +103,7 @@ struct TestServer::Impl {
   std::condition_variable wake;
   bool stopping = false;
   uint64_t releases = 0;
+  size_t allowedPieces = 0;
   std::map<std::string, Fault, std::less<>> faults;
   std::map<std::string, std::string, std::less<>> dnsAnswers;
   std::vector<RequestRecord> log;
@@ -130,6 +131,15 @@ struct TestServer::Impl {
     server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { HandleGet(req, res); });
     server.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { HandlePost(req, res); });
     server.set_logger([this](const httplib::Request& req, const httplib::Response& res) { LogLine(req, res); });
+  }
+
+  // Waits until a paced piece may go; false when the server stops first.
+  bool TakeAllowedPiece() {
+    std::unique_lock lock(mutex);
+    wake.wait(lock, [&] { return stopping || allowedPieces > 0; });
+    if (stopping) return false;
+    --allowedPieces;
+    return true;
   }
 
   // Waits up to `duration` (forever when nullopt); true when woken early by
@@ -265,6 +275,7 @@ struct TestServer::Impl {
       }
       if (fault->chunkBytes > 0) piece = std::min(piece, fault->chunkBytes);
       if (fault->chunkDelay.count() > 0 && sent > 0 && Wait(fault->chunkDelay)) return false;
+      if (fault->paced && sent > 0 && !TakeAllowedPiece()) return false;
     }
     std::string data = body.Read(offset, piece);
     if (data.empty()) return false;
@@ -402,6 +413,14 @@ void TestServer::ClearFault(std::string_view path) {
 void TestServer::ClearFaults() {
   std::lock_guard lock(impl_->mutex);
   impl_->faults.clear();
+}
+
+void TestServer::AllowPieces(size_t count) {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->allowedPieces += count;
+  }
+  impl_->wake.notify_all();
 }
 
 void TestServer::ReleaseStalls() {

@@ -83,6 +83,8 @@ class TestServer {
   void ClearFaults();
   // Ends every stalled or delayed response now (their connections close).
   void ReleaseStalls();
+  // Lets paced responses (Fault::paced) send `count` more pieces in all.
+  void AllowPieces(size_t count);
 
   // The HTTP DNS answer for `host` ("1.2.3.4;5.6.7.8"); empty removes it.
   void SetDnsAnswer(std::string host, std::string answer);

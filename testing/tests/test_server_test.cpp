@@ -178,7 +178,8 @@ TEST_F(TestServerTest, DnsAnswersUploadsAndControlEndpoint) {
 
 TEST(FaultText, ParsesEveryItemAndRejectsBadOnes) {
   std::string error;
-  auto fault = ParseFault("delay=20,status=503,html,stall=7,drop=9,corrupt=3,chunk=100,chunkdelay=5,times=2", &error);
+  auto fault =
+      ParseFault("delay=20,status=503,html,stall=7,drop=9,corrupt=3,chunk=100,chunkdelay=5,paced,times=2", &error);
   ASSERT_TRUE(fault) << error;
   EXPECT_EQ(fault->delay.count(), 20);
   EXPECT_EQ(fault->status, 503);
@@ -188,6 +189,7 @@ TEST(FaultText, ParsesEveryItemAndRejectsBadOnes) {
   EXPECT_EQ(fault->corruptFrom, 3u);
   EXPECT_EQ(fault->chunkBytes, 100u);
   EXPECT_EQ(fault->chunkDelay.count(), 5);
+  EXPECT_TRUE(fault->paced);
   EXPECT_EQ(fault->times, 2);
   EXPECT_EQ(ParseFault(fault->ToString(), nullptr)->ToString(), fault->ToString());
   EXPECT_EQ(ParseFault("corrupt", nullptr)->corruptFrom, 0u);

@@ -155,13 +155,15 @@ TEST_F(SimpleWWWTest, StalledTransferTimesOutAfterFifteenSecondsWithoutProgressT
 }
 
 TEST_F(SimpleWWWTest, TransferThatKeepsProgressingIsNeverTimedOut) {
-  server.SetFault("/res/file.bin", Fault{.chunkBytes = 20000, .chunkDelay = std::chrono::milliseconds(20)});
+  // One piece of the body per frame: the test lets each go.
+  server.SetFault("/res/file.bin", Fault{.chunkBytes = 20000, .paced = true});
   Outcome out;
   Receive("/res/file.bin", out);
   double started = engine.time().unscaledTime();
   while (!out.ended()) {
     // Ten seconds of engine time per frame, but bytes arrive between frames.
     uint64_t seen = engine::WebTransport::ActivityCount();
+    server.AllowPieces(1);
     if (engine::WebTransport::InFlight() > 0) {
       ASSERT_TRUE(engine::WebTransport::WaitForActivity(seen, std::chrono::seconds(10)));
     }
