@@ -14,6 +14,14 @@ endif()
 # of test programs otherwise takes several gigabytes of disk.
 add_link_options(-Wl,--compress-debug-sections=zlib)
 
+# In the fuzz build every project source reports its coverage to libFuzzer,
+# so each target is guided through the code it drives, whichever library that
+# lives in. Clang 14 cannot build coroutines with coverage and UBSan's
+# indirect-call check together; that one check is left out there.
+if(TESSERA_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link -fno-sanitize=function)
+endif()
+
 set(TESSERA_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 
 # A target that lists a source which is not there fails configuration, naming

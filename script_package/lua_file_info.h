@@ -20,6 +20,7 @@ struct LuaFileInfo {
   // Only the marker itself: an empty file also has length 0, but the hash
   // of its (one-byte) LZ4 block.
   bool IsDeletionMarker() const { return uncompressLength == 0 && hash == DELETION_HASH; }
+  bool operator==(const LuaFileInfo&) const = default;
 };
 
 }  // namespace tessera

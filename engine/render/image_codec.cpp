@@ -2,8 +2,10 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 
 #include <stb_image.h>
+#include <turbojpeg.h>
 #include <stb_image_resize.h>
 #include <stb_image_write.h>
 
@@ -40,6 +42,37 @@ std::vector<uint8_t> TopFirst(const DecodedImage& image) {
   std::vector<uint8_t> rows = image.pixels;
   FlipRows(rows, image.width, image.height);
   return rows;
+}
+
+// JPEG goes through libjpeg-turbo: the image library's JPEG decoder aborts
+// the process on some damaged Huffman tables.
+ImageResult DecodeJpeg(std::span<const uint8_t> bytes) {
+  ImageResult result;
+  std::unique_ptr<void, int (*)(tjhandle)> handle(tjInitDecompress(), tjDestroy);
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  auto failed = [&] {
+    result.error = std::string("damaged picture: ") + tjGetErrorStr2(handle.get());
+    return result;
+  };
+  if (!handle) return failed();
+  if (tjDecompressHeader3(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height,
+                          &subsampling, &colorspace) != 0) {
+    return failed();
+  }
+  if (width <= 0 || height <= 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE) {
+    result.error = "picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is too large (at most " +
+                   std::to_string(MAX_IMAGE_SIDE) + " pixels a side)";
+    return result;
+  }
+  std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+  // A warning means data was missing or wrong: the picture is damaged too.
+  if (tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), pixels.data(), width, 0,
+                    height, TJPF_RGBA, 0) != 0) {
+    return failed();
+  }
+  FlipRows(pixels, width, height);
+  result.image = DecodedImage{width, height, std::move(pixels)};
+  return result;
 }
 
 }  // namespace
@@ -88,6 +121,7 @@ ImageResult DecodeImage(std::span<const uint8_t> bytes) {
                    std::to_string(MAX_IMAGE_SIDE) + " pixels a side)";
     return result;
   }
+  if (SniffPictureFormat(bytes) == PictureFormat::Jpeg) return DecodeJpeg(bytes);
   int comp = 0;
   stbi_uc* data = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &comp, 4);
   if (data == nullptr) {

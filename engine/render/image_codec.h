@@ -1,5 +1,6 @@
 #pragma once
-// PNG/JPEG decoding and encoding of RGBA8 pictures (stb_image). Any thread.
+// PNG/JPEG decoding and encoding of RGBA8 pictures (stb_image; JPEG decoding
+// through libjpeg-turbo). Any thread.
 // Decoding never trusts the file: only PNG and JPEG (by their signatures)
 // are decoded, a damaged or truncated picture gives an error value, and
 // pictures beyond MAX_IMAGE_SIDE are refused by the size their header states.

@@ -6,6 +6,7 @@
 
 #include "fuzz/data_table/data_table_input.h"
 #include "fuzz/script_package/script_package_input.h"
+#include "fuzz/script_patch/script_patch_input.h"
 #include "io/file_io.h"
 
 namespace tessera {
@@ -25,6 +26,7 @@ void Replay(const std::string& target, void (*run)(std::span<const uint8_t>)) {
 
 TEST(PackageCorpusTest, PackageLoaderInputsEndWithoutHarm) { Replay("script_package", fuzz::LoadPackageInput); }
 TEST(PackageCorpusTest, DataTableInputsEndWithoutHarm) { Replay("data_table", fuzz::ReadTableInput); }
+TEST(PackageCorpusTest, PatchMergeInputsDoWhatThePatchSays) { Replay("script_patch", fuzz::MergePatchInput); }
 
 }  // namespace
 }  // namespace tessera
