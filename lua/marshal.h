@@ -332,7 +332,7 @@ struct Marshal<std::shared_ptr<T>> {
   static void Push(lua_State* L, const std::shared_ptr<T>& value) {
     LuaState& state = LuaState::From(L);
     if constexpr (std::is_base_of_v<engine::Object, Object>) {
-      state.objects().PushEngineObject(L, const_cast<Object*>(value.get()));
+      state.objects().PushSharedEngineObject(L, std::const_pointer_cast<Object>(value));
     } else {
       if (!value) {
         lua_pushnil(L);

@@ -103,6 +103,12 @@ void ObjectTable::PushEngineObject(lua_State* L, engine::Object* object) {
   entry.weak = std::move(weak);
 }
 
+void ObjectTable::PushSharedEngineObject(lua_State* L, std::shared_ptr<engine::Object> object) {
+  PushEngineObject(L, object.get());
+  if (lua_type(L, -1) != LUA_TUSERDATA) return;
+  if (Entry* entry = EntryAt(L, -1); entry != nullptr && !entry->owner) entry->owner = std::move(object);
+}
+
 void ObjectTable::PushOwned(lua_State* L, std::shared_ptr<void> owner, void* object, const ClassInfo* cls,
                             const void* key) {
   TESSERA_LUA_STACK_CHECK(L, 1);

@@ -8,7 +8,9 @@
 //     Utils.ReleaseCSharpObjects), the handle is collected, or the state closes;
 //   - a std::weak_ptr to an engine object (scene objects, components): the
 //     engine owns it, and the handle reads as dead once the object is
-//     destroyed (IsDestroyed) or freed.
+//     destroyed (IsDestroyed) or freed. An engine object handed over as a
+//     std::shared_ptr (textures, materials) is also owned by its slot, so it
+//     is not freed while the script holds it; destroyed, it still reads as dead.
 // Pushing the same object twice gives the same userdata (a reverse map from
 // object identity to slot plus a weak cache of userdata by slot). A slot is
 // reused only after its userdata has been collected, so a stale handle can
@@ -44,6 +46,9 @@ class ObjectTable {
   // class, or nil for null / destroyed objects. Throws std::logic_error when
   // no class of the object is registered.
   void PushEngineObject(lua_State* L, engine::Object* object);
+  // As PushEngineObject, and the handle shares the ownership: an object made
+  // for the script (a texture read from a file) lives while it holds it.
+  void PushSharedEngineObject(lua_State* L, std::shared_ptr<engine::Object> object);
   // Pushes an owning handle; `object` is `owner` typed as `cls`, `key` its identity.
   void PushOwned(lua_State* L, std::shared_ptr<void> owner, void* object, const ClassInfo* cls, const void* key);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/bundle/tests/bundle_fixture.h"
 #include "logging/crasheye.h"
 #include "logging/game_debug.h"
 #include "engine/engine.h"
@@ -41,8 +42,8 @@ class LuaMainTest : public ::testing::Test {
     std::ofstream(scripts / name) << text;
   }
 
-  LuaMain* StartHost() {
-    eng = std::make_unique<engine::Engine>();
+  LuaMain* StartHost(const fs::path& packageFolder = {}) {
+    eng = std::make_unique<engine::Engine>(engine::EngineConfig{.packageFolder = packageFolder.string()});
     LuaMain::SetScriptFolder(scripts.string());
     auto* root = engine::SceneObject::Create("GameRoot");
     root->DontDestroyOnLoad();
@@ -168,6 +169,29 @@ TEST_F(LuaMainTest, ABindingErrorKeepsItsTextAndSaysOnceWhereAndWhatWasExpectedA
   EXPECT_TRUE(Errors()[0].starts_with("invalid arguments to method: SceneObject.Find\n"
                                       "main.lua:3: expected (string), given (table)\nstack traceback:"))
       << Errors()[0];
+}
+
+TEST_F(LuaMainTest, APackageTextureMadeForAScriptLivesWhileTheScriptHoldsIt) {
+  const auto png = engine::testing::SolidPng(5, 3, 1, 1, 1);
+  fs::create_directories(scripts / "Textures");
+  std::ofstream(scripts / "Textures" / "splash.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  Script("main.lua", R"(
+    local kept = {}
+    return { start = function()
+      kept.splash = ResourceManager.LoadStreamingAssetsTexture("Textures/splash.png")
+      kept.missing = ResourceManager.LoadStreamingAssetsTexture("Textures/none.png")
+      collectgarbage()
+    end, update = function()
+      for _, name in ipairs({"splash", "missing"}) do
+        local t = kept[name]
+        print(name, Utils.IsObjectExist(t), t.width, t.height)
+      end
+    end })");
+  StartHost(scripts);
+  eng->Step(0.1f);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{"splash    true    5    3", "missing    true    0    0"}));
+  EXPECT_TRUE(Errors().empty()) << Errors().front();
 }
 
 TEST_F(LuaMainTest, AStartErrorLeavesTheGameStopped) {
