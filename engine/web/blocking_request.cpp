@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -9,6 +10,8 @@
 
 namespace tessera::engine {
 namespace {
+
+constexpr uint64_t kReserveLimit = uint64_t(16) << 20;
 
 struct CurlDeleter {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
@@ -38,8 +41,9 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
       body->problem = "the body is longer than its announced length";
       return 0;
     }
-    if (body->bytes.empty() && body->request->keepBody && static_cast<uint64_t>(length) <= limit) {
-      body->bytes.reserve(static_cast<size_t>(length));
+    // An announced length is only a claim: a large one is not taken up front.
+    if (body->bytes.empty() && body->request->keepBody) {
+      body->bytes.reserve(static_cast<size_t>(std::min<uint64_t>({uint64_t(length), limit, kReserveLimit})));
     }
   }
   if (body->received + n > limit) {

@@ -150,7 +150,7 @@ void DeferredResourceDownloader::DownloadNow(std::string_view bundleName) {
     if (!entry) continue;
     std::string url = entry->GetRemotePath(update_.GetCDNBundleRoot());
     try {
-      std::vector<uint8_t> bytes = UpdateFetcher::FetchBlocking(url);
+      std::vector<uint8_t> bytes = UpdateFetcher::FetchBlocking(url, UpdateSettings::ResourceBodyLimit(entry->size));
       Save(name, bytes, url);
     } catch (const std::exception& e) {
       GameDebug::LogError(e.what());

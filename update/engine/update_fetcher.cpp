@@ -155,8 +155,10 @@ engine::Routine UpdateFetcher::Attempts(std::string url, FetchResult& out, int m
   }
 }
 
-std::vector<uint8_t> UpdateFetcher::FetchBlocking(const std::string& url) {
-  engine::BlockingResponse response = engine::BlockingRequest{.url = url, .requireContentLength = true}.Perform();
+std::vector<uint8_t> UpdateFetcher::FetchBlocking(const std::string& url, uint64_t maxBytes) {
+  engine::BlockingRequest request{.url = url, .requireContentLength = true};
+  if (maxBytes > 0) request.maxResponseBytes = maxBytes;
+  engine::BlockingResponse response = request.Perform();
   if (response.error) throw std::runtime_error("DownloadSync " + url + ": " + *response.error);
   return std::move(response.body);
 }

@@ -66,7 +66,8 @@ class UpdateFetcher {
   engine::Routine FetchToFile(std::string url, std::string stem, uint64_t maxBytes, FileFetchResult& out);
   // Blocking fetch: throws std::runtime_error on any failure, a missing
   // content length or a body of another length than announced.
-  static std::vector<uint8_t> FetchBlocking(const std::string& url);
+  // A body above `maxBytes` (0: no cap of its own) fails too.
+  static std::vector<uint8_t> FetchBlocking(const std::string& url, uint64_t maxBytes = 0);
 
  private:
   // The attempts of FetchWithRetry; `openSink` (may be empty) makes the

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "engine/web/blocking_request.h"
 #include "engine/web/step_until.h"
 #include "engine/web/web_transport.h"
 #include "testing/self_signed.h"
@@ -222,6 +223,67 @@ TEST(WebRequestWithoutEngine, FailsAtOnce) {
   auto request = WebRequest::Get("http://127.0.0.1:1/")->Send();
   EXPECT_TRUE(request->isDone());
   EXPECT_EQ(request->error(), "no engine runs web requests");
+}
+
+}  // namespace
+
+namespace {
+
+// Keeps what it is given; refuses once it holds `refuseAfter` bytes.
+struct CollectingSink : WebBodySink {
+  explicit CollectingSink(size_t refuseAfter = SIZE_MAX) : refuseAfter(refuseAfter) {}
+  bool Write(std::span<const uint8_t> bytes) override {
+    if (kept.size() >= refuseAfter) return false;
+    kept.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return true;
+  }
+  std::string failure() const override { return "the sink is full"; }
+  size_t refuseAfter;
+  std::string kept;
+};
+
+TEST_F(WebRequestTest, ABodySinkTakesTheBodyAsItArrivesAndCanRefuseIt) {
+  struct Case {
+    const char* what;
+    size_t refuseAfter;
+    bool ok;
+  } cases[] = {{"taken whole", SIZE_MAX, true}, {"refused part-way", 1000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto sink = std::make_shared<CollectingSink>(c.refuseAfter);
+    auto request = WebRequest::Get(server.Url("/data.bin"));
+    request->options().bodySink = sink;
+    request->Send();
+    ASSERT_TRUE(Finish(request));
+    EXPECT_TRUE(request->bytes().empty());
+    if (c.ok) {
+      EXPECT_FALSE(request->error());
+      EXPECT_EQ(sink->kept, content);
+    } else {
+      ASSERT_TRUE(request->error());
+      EXPECT_EQ(*request->error(), "the body could not be stored: the sink is full");
+    }
+  }
+}
+
+TEST_F(WebRequestTest, ABlockingRequestAnswersOnTheCallingThread) {
+  struct Case {
+    const char* what;
+    BlockingRequest request;
+    std::optional<std::string> error;
+  } cases[] = {
+      {"whole body", {.url = server.Url("/data.bin"), .requireContentLength = true}, std::nullopt},
+      {"error status", {.url = server.Url("/missing.bin")}, "HTTP response code said error"},
+      {"larger than allowed", {.url = server.Url("/data.bin"), .maxResponseBytes = 1000}, "response larger than 1000 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BlockingResponse response = c.request.Perform();
+    EXPECT_EQ(response.error, c.error);
+    if (!c.error) {
+      EXPECT_EQ(std::string(response.body.begin(), response.body.end()), content);
+    }
+  }
 }
 
 }  // namespace
