@@ -45,12 +45,30 @@ void ColorShortText::InstallMarkup() {
 
 void ColorShortText::Start() {
   S().instance = this;
+  FillColors();
+  InstallMarkup();
+}
+
+void ColorShortText::FillColors() {
   colors.clear();
   const engine::Color clear{0, 0, 0, 0};
   for (size_t i = 0; i < colorArray.size(); ++i) {
     if (!(colorArray[i] == clear)) colors[static_cast<char>('A' + i)] = colorArray[i];
   }
-  InstallMarkup();
+}
+
+void ColorShortText::SetColorArray(const std::vector<engine::Color>& palette) {
+  colorArray = AllClear();
+  for (size_t i = 0; i < palette.size() && i < colorArray.size(); ++i) colorArray[i] = palette[i];
+  if (S().instance.get() == this) FillColors();
+}
+
+bool ColorShortText::SetTemplateProperty(std::string_view name, const engine::TemplateValue& value) {
+  if (name != "colorArray") return false;
+  std::vector<engine::Color> palette;
+  for (size_t i = 0; i < value.size(); ++i) palette.push_back(value[i].AsColor(engine::Color::clear()));
+  SetColorArray(palette);
+  return true;
 }
 
 void ColorShortText::OnDestroy() {

@@ -9,4 +9,11 @@ void UILabelLan::Start() {
   if (auto* label = label_.get(); label && !lanList.empty()) label->set_text(lanList.front());
 }
 
+bool UILabelLan::SetTemplateProperty(std::string_view name, const engine::TemplateValue& value) {
+  if (name != "lanList") return false;
+  lanList.clear();
+  for (size_t i = 0; i < value.size(); ++i) lanList.push_back(value[i].AsString());
+  return true;
+}
+
 }  // namespace tessera

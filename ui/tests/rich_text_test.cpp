@@ -5,7 +5,10 @@
 #include "engine/ui/text/fixed_metrics_font.h"
 #include "engine/ui/text/text_layout.h"
 #include "engine/ui/ui_font_links.h"
+#include "engine/bundle/scene_template.h"
 #include "engine/ui/ui_label.h"
+#include "engine/ui/ui_toolkit.h"
+#include "ui/ui_components.h"
 #include "ui/color_short_text.h"
 #include "ui/emoji_animation_controller.h"
 #include "ui/emoji_data_model.h"
@@ -64,6 +67,43 @@ TEST_F(RichTextTest, ColourLettersPushAndPopThePaletteColours) {
   SceneObject::Destroy(ColorShortText::Instance()->sceneObject());
   Step();
   EXPECT_EQ(Colours("#Ra"), "WWW");
+}
+
+TEST_F(RichTextTest, TheTextListAndThePaletteAreSetFromTemplatesAndScripts) {
+  engine::RegisterUIComponents(engine);
+  RegisterUiComponents(engine.components());
+  const std::string json = R"({"name": "Title", "components": [
+      {"type": "UILabel"},
+      {"type": "UILabelLan", "properties": {"lanList": ["开始", "Start"]}},
+      {"type": "ColorShortText", "properties": {"colorArray": [
+        [0, 0, 0, 0], [0, 0, 1, 1], [0, 0, 0, 0], [0, 0, 0, 0], [0, 0, 0, 0], [0, 0, 0, 0], [0, 0, 0, 0],
+        [0, 0, 0, 0], [0, 0, 0, 0], [0, 0, 0, 0], [0, 0, 0, 0], [0, 0, 0, 0], [0, 0, 0, 0], [0, 0, 0, 0],
+        [0, 0, 0, 0], [0, 0, 0, 0], [0, 0, 0, 0], [1, 0, 0, 1]]}}]})";
+  auto parsed = engine::SceneTemplate::Parse(
+      std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size()), nullptr);
+  ASSERT_TRUE(parsed) << parsed.error();
+  SceneObject* title = parsed.value()->Instantiate();
+  Step();
+  EXPECT_EQ(title->GetComponent<engine::UILabel>()->text(), "开始");
+  EXPECT_EQ(Colours("#Ra#Bb"), "RB");
+
+  // The same made entirely by a script.
+  SceneObject::Destroy(title);
+  Run(R"(
+    local o = engine.SceneObject.New("Made")
+    o:AddComponent("UILabel")
+    o:AddComponent("UILabelLan").lanList = {"甲", "乙"}
+    local palette = {}
+    for i = 1, 26 do palette[i] = {r = 0, g = 0, b = 0, a = 0} end
+    palette[7] = {r = 0, g = 1, b = 0, a = 1}  -- G
+    made = o:AddComponent("ColorShortText")
+    made.colorArray = palette
+  )");
+  Step();
+  EXPECT_EQ(SceneObject::Find("Made")->GetComponent<engine::UILabel>()->text(), "甲");
+  EXPECT_EQ(Colours("#Ga#Rb"), "GGGG");  // R is no longer in the palette: "#Rb" shows as typed
+  EXPECT_EQ(Eval("return #made.colorArray .. ' ' .. made.colorArray[7].g"), "26 1");
+  EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST_F(RichTextTest, EmojiAnimateThroughTheirFramesInStep) {
