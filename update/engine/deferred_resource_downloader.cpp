@@ -30,12 +30,14 @@ void DeferredResourceDownloader::Setup() {
 }
 
 bool DeferredResourceDownloader::Validate(std::string_view bundleName) const {
-  return state_._miniResConfig && state_._curResConfig && state_._miniResConfig->ValidateMiniRes(bundleName, *state_._curResConfig);
+  return state_._miniResConfig && state_._curResConfig &&
+         state_._miniResConfig->ValidateMiniRes(bundleName, *state_._curResConfig);
 }
 
 void DeferredResourceDownloader::Queue(const std::string& bundleName) {
   if (_miniResDownloadingSet.contains(bundleName)) return;  // its download releases the request
-  bool allowed = state_.AutoUpgrade == AutoUpgradeType::ALL || (state_.AutoUpgrade == AutoUpgradeType::WIFI && update_.host().IsWifi());
+  bool allowed = state_.AutoUpgrade == AutoUpgradeType::ALL ||
+                 (state_.AutoUpgrade == AutoUpgradeType::WIFI && update_.host().IsWifi());
   if (!allowed) {
     // Not fetched now: the request goes on to the loader at once and ends
     // there with the loader's own failure instead of waiting for ever.
@@ -119,7 +121,8 @@ engine::Routine DeferredResourceDownloader::StoreMiniRes(std::string bundleName,
   OnSaveMiniResFinish(bundleName);
 }
 
-void DeferredResourceDownloader::Save(const std::string& bundleName, std::span<const uint8_t> data, const std::string& url) {
+void DeferredResourceDownloader::Save(const std::string& bundleName, std::span<const uint8_t> data,
+                                      const std::string& url) {
   const ResInfo* entry = state_._curResConfig ? state_._curResConfig->GetResInfo(bundleName) : nullptr;
   if (!entry || !state_._miniResConfig || !state_._miniResConfig->replaceResConfig.contains(bundleName)) {
     _miniResDownloadingSet.erase(bundleName);

@@ -78,8 +78,10 @@ engine::Routine ResourceBatchDownloader::Download(ResPatchInfo plan, std::functi
   size_t present = 0;
   for (const ResInfo& entry : plan.updateList) {
     const ResInfo* current = state_._curResConfig->GetResInfo(entry.bundleName);
-    const ResInfo* packaged = state_._packageResConfig ? state_._packageResConfig->GetResInfo(entry.bundleName) : nullptr;
-    bool inPackage = current && current->CRC == entry.CRC && packaged && packaged->CRC == entry.CRC && !state_.minNeedUpdate;
+    const ResInfo* packaged =
+        state_._packageResConfig ? state_._packageResConfig->GetResInfo(entry.bundleName) : nullptr;
+    bool inPackage =
+        current && current->CRC == entry.CRC && packaged && packaged->CRC == entry.CRC && !state_.minNeedUpdate;
     // A file stored by an earlier run that ended before it saved the
     // configuration is taken as it is: files appear under their CRC name
     // only when complete (one rename). A file stored as it came is checked
@@ -94,7 +96,8 @@ engine::Routine ResourceBatchDownloader::Download(ResPatchInfo plan, std::functi
       ++present;
       state_._remainingSize -= entry.size;
       bool recorded = current && current->CRC == entry.CRC && !current->isPackageRes;
-      bool deferred = state_.minNeedUpdate && state_._miniResConfig && state_._miniResConfig->replaceResConfig.contains(entry.bundleName.view());
+      bool deferred = state_.minNeedUpdate && state_._miniResConfig &&
+                      state_._miniResConfig->replaceResConfig.contains(entry.bundleName.view());
       if (stored && (!recorded || deferred)) RecordDownloaded(entry);
       continue;
     }

@@ -70,7 +70,10 @@ engine::Routine ScriptPatcher::UpdateScript(std::function<void()> onFinish) {
     co_return;
   }
   auto chain = _scriptPatchVersion->GetPatchList(cur, target);
-  if (!chain) update_.ThrowFatalException(fmt::format(fmt::runtime(update_.host().Localise("获取补丁信息失败 {0}->{1}")), cur, target));
+  if (!chain) {
+    update_.ThrowFatalException(
+        fmt::format(fmt::runtime(update_.host().Localise("获取补丁信息失败 {0}->{1}")), cur, target));
+  }
   std::vector<ScriptInfo> queue;
   int64_t totalSize = 0;
   for (size_t i = 0; i + 1 < chain->size(); ++i) {
@@ -100,13 +103,14 @@ engine::Routine ScriptPatcher::UpdateScript(std::function<void()> onFinish) {
   co_await DownloadPatches(std::move(queue), totalSize, std::move(onFinish));
 }
 
-engine::Routine ScriptPatcher::DownloadPatches(std::vector<ScriptInfo> queue, int64_t totalSize, std::function<void()> onFinish) {
+engine::Routine ScriptPatcher::DownloadPatches(std::vector<ScriptInfo> queue, int64_t totalSize,
+                                               std::function<void()> onFinish) {
   GameDebug::Log(fmt::format("检查脚本更新  补丁数量 = {}", queue.size()));
   if (!update_.ValidateStorageSpace(totalSize)) co_return;
   int64_t remaining = totalSize;
   auto progress = [&](size_t done) {
-    update_.PrintProgress(fmt::format(fmt::runtime(update_.host().Localise("下载补丁中，剩余{0}({1}/{2})")), AssetUpdate::FormatBytes(remaining, 1),
-                          done, queue.size()));
+    update_.PrintProgress(fmt::format(fmt::runtime(update_.host().Localise("下载补丁中，剩余{0}({1}/{2})")),
+                                      AssetUpdate::FormatBytes(remaining, 1), done, queue.size()));
   };
   progress(0);
   for (size_t i = 0; i < queue.size(); ++i) {
