@@ -29,6 +29,7 @@
 #include "boot/lua_host/collector_budget.h"
 #include "boot/lua_host/game_root.h"
 #include "boot/lua_host/lua_main.h"
+#include "boot/lua_host/script_reload.h"
 #include "debugger/frame_stats.h"
 #include "boot/services/framework_services.h"
 #include "engine/bundle/scene_template.h"
@@ -40,6 +41,7 @@
 #include "platform/media/photo_reader_manager.h"
 #include "player/debug_attach.h"
 #include "update/game_setting.h"
+#include "player/folder_watcher.h"
 #include "player/player_options.h"
 #include "player/script_copy_notice.h"
 #include "player/window/screenshot.h"
@@ -74,6 +76,10 @@ class DevelopmentMode {
     engine::RegisterUIComponents(eng);
     engine::RegisterEngineComponents(eng.components());
     LuaMain::SetScriptFolder(options.scriptsFolder);
+    if (!options.scriptsFolder.empty()) {
+      scriptsFolder_ = options.scriptsFolder;
+      scripts_ = std::make_unique<player::FolderWatcher>(scriptsFolder_);
+    }
     GameSetting::settingsFile = options.settingsFile;
     // Without build settings the game's settings stay empty, unremarked.
     std::vector<std::string_view> leaveOut;
@@ -100,6 +106,21 @@ class DevelopmentMode {
   // The host failed to start once the common assets were open.
   bool failed() const { return failed_; }
 
+  // Between frames: changed script modules are run again in the live state.
+  void ReloadChangedScripts() {
+    if (!scripts_) return;
+    for (const auto& file : scripts_->Changes()) {
+      LuaMain* host = LuaMain::Instance();
+      if (file.extension() != ".lua" || !host) continue;
+      if (auto error = ReloadScriptModule(*host, scriptsFolder_, file)) {
+        GameDebug::LogError("hot reload: " + file.generic_string() + " not reloaded, the old code keeps running: " +
+                            *error);
+      } else {
+        GameDebug::Log("hot reload: " + file.generic_string());
+      }
+    }
+  }
+
   void End() {
     if (auto* manager = AssetManager::Instance()) manager->SetUpdateLink(nullptr);
   }
@@ -113,6 +134,8 @@ class DevelopmentMode {
   }
 
   std::unique_ptr<SourceAssetFolder> assets_;
+  std::filesystem::path scriptsFolder_;
+  std::unique_ptr<player::FolderWatcher> scripts_;
   bool failed_ = false;
 };
 
@@ -277,6 +300,7 @@ int Run(const player::PlayerOptions& options) {
           status = 1;
           break;
         }
+        development.ReloadChangedScripts();
         if (eng.application().quitRequested() || ScriptErrorsEndTheRun(options)) break;
         // Back-to-back frames must not run the engine-clock time-outs of a
         // download out before its server answers: while a transfer is in

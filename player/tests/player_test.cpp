@@ -148,6 +148,45 @@ TEST_F(PlayerTest, ABrokenSourceAssetIsNamedAndTheRunDoesNotStart) {
   EXPECT_NE(result.output.find("UI/Broken.prefab"), std::string::npos) << result.output;
 }
 
+// The game rewrites one of its own modules between frames, as an editor
+// would: the next frame runs the new functions in the table the game held,
+// on_reload runs, and a broken version is reported with its file and line
+// while the previous code goes on.
+TEST_F(PlayerTest, AChangedModuleIsReloadedInPlaceAndABrokenOneKeepsTheOldCode) {
+  fs::create_directories(root / "scripts" / "game");
+  std::ofstream(root / "scripts" / "game" / "mod.lua") << "local M = {}\nfunction M.value() return 'old' end\nreturn M\n";
+  std::ofstream(root / "scripts" / "main.lua") << R"(
+local mod = require "game.mod"
+local folder = os.getenv("SCRIPTS_UNDER_TEST")
+local function write(text)
+  local file = io.open(folder .. "/game/mod.lua", "w")
+  file:write(text)
+  file:close()
+end
+local n = 0
+return { update = function()
+  n = n + 1
+  print("frame", n, mod.value(), mod == package.loaded["game.mod"])
+  if n == 2 then
+    write("local M = {}\nfunction M.value() return 'new' end\nfunction M.on_reload() print('on_reload ran') end\nreturn M\n")
+  elseif n == 4 then
+    write("local M = {}\nfunction M.value() return 'broken'\nreturn M\n")
+  end
+end }
+)";
+  auto result = RunPlayer("SCRIPTS_UNDER_TEST=" + (root / "scripts").string() + " " + TESSERA_PLAYER + " " +
+                              Args((root / "scripts").string()) + " --frames 6 --fps 0",
+                          /*raw=*/true);
+  EXPECT_EQ(result.status, 0) << result.output;
+  for (const char* line : {"frame    2    old    true", "hot reload: game/mod.lua\n", "on_reload ran",
+                           "frame    3    new    true", "frame    6    new    true"}) {
+    EXPECT_NE(result.output.find(line), std::string::npos) << line << "\n" << result.output;
+  }
+  EXPECT_NE(result.output.find("hot reload: game/mod.lua not reloaded, the old code keeps running: game/mod.lua:3:"),
+            std::string::npos)
+      << result.output;
+}
+
 // The launch runs the data folder's script package when there is one: the
 // player says so when it is not the package's, and --fresh starts clean.
 TEST_F(PlayerTest, SaysWhenTheDataFolderScriptsAreNotThePackagesAndFreshStartsClean) {
