@@ -1,6 +1,7 @@
 // The engine classes the interface's script members take and return, for
 // as long as the engine bindings do not publish them themselves: cameras
-// (world and interface), the UI camera, widgets, labels, sprites, panels,
+// (world and interface), the UI camera, the interface root, colliders and
+// buttons, widgets, labels, sprites, panels,
 // text fields, textures and the pictures they show, materials' main
 // pictures, the interface fonts and shaders. Registering
 // a class the engine bindings already hold only adds these members.
@@ -11,10 +12,13 @@
 #include "engine/render/texture.h"
 #include "engine/render/ui_font.h"
 #include "engine/ui/text/true_type_font.h"
+#include "engine/ui/ui_button.h"
 #include "engine/ui/ui_camera.h"
+#include "engine/ui/ui_collider.h"
 #include "engine/ui/ui_input.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_panel.h"
+#include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_texture.h"
 #include "engine/ui/ui_widget.h"
@@ -59,7 +63,8 @@ void RegisterToolkitClasses(lua::LuaState& state) {
       .Base<UIWidget>()
       .Property("text", &UILabel::text, [](UILabel& l, std::string t) { l.set_text(std::move(t)); })
       .Property("fontSize", &UILabel::fontSize, &UILabel::set_fontSize)
-      .Property("bitmapFont", &UILabel::bitmapFont, &UILabel::set_bitmapFont);
+      .Property("bitmapFont", &UILabel::bitmapFont, &UILabel::set_bitmapFont)
+      .Property("trueTypeFont", &UILabel::trueTypeFont, &UILabel::set_trueTypeFont);
 
   using engine::UISprite;
   state.Class<UISprite>("UISprite")
@@ -108,7 +113,45 @@ void RegisterToolkitClasses(lua::LuaState& state) {
       .Property("name", [](const engine::UIFont& f) { return f.name(); })
       .Property("size", &engine::UIFont::size);
 
-  state.Class<engine::TrueTypeFont>("engine.TrueTypeFont");
+  // A font file found in the font folders ("wqy-microhei.ttc"), or nil.
+  state.Class<engine::TrueTypeFont>("engine.TrueTypeFont")
+      .Static("Find", [](std::string_view fileName) { return engine::TrueTypeFont::Find(fileName); });
+
+  // Widgets made by scripts: the root that scales the interface, colliders
+  // that make widgets take the pointer, buttons that run script callbacks.
+  using engine::UIRoot;
+  state.Class<UIRoot>("UIRoot")
+      .Base<engine::Component>()
+      .Field("manualWidth", &UIRoot::manualWidth)
+      .Field("manualHeight", &UIRoot::manualHeight)
+      .Field("minimumHeight", &UIRoot::minimumHeight)
+      .Field("maximumHeight", &UIRoot::maximumHeight)
+      .Field("fitWidth", &UIRoot::fitWidth)
+      .Field("fitHeight", &UIRoot::fitHeight)
+      .Property("activeHeight", &UIRoot::activeHeight);
+
+  using engine::UICollider;
+  state.Class<UICollider>("UICollider")
+      .Base<engine::Component>()
+      .Field("autoResize", &UICollider::autoResize)
+      .Field("center", &UICollider::center)
+      .Field("size", &UICollider::size);
+
+  using engine::UIButton;
+  state.Class<UIButton>("UIButton")
+      .Base<engine::Component>()
+      .Property("isEnabled", &UIButton::isEnabled, &UIButton::set_isEnabled)
+      .Field("normalSprite", &UIButton::normalSprite)
+      .Field("hoverSprite", &UIButton::hoverSprite)
+      .Field("pressedSprite", &UIButton::pressedSprite)
+      .Field("disabledSprite", &UIButton::disabledSprite)
+      // Runs `callback` on every click, after those added before it.
+      .Method("AddOnClick",
+              [](UIButton& button, lua::ScriptFunction callback) {
+                auto shared = std::make_shared<lua::ScriptFunction>(std::move(callback));
+                button.onClick.Add([shared] { shared->Call(); });
+              })
+      .Method("ClearOnClick", [](UIButton& button) { button.onClick.Clear(); });
 
   state.Class<engine::Shader>("engine.Shader")
       .Base<engine::Object>()

@@ -7,6 +7,7 @@
 #include "engine/ui/ui_collider.h"
 #include "engine/ui/tests/ui_test_scene.h"
 #include "engine/ui/ui_sprite.h"
+#include "engine/ui/ui_toolkit.h"
 #include "ui/hotkey_handler.h"
 #include "ui/tests/ui_lua_test.h"
 #include "ui/touch_gesture_handler.h"
@@ -140,6 +141,46 @@ TEST_F(InputTest, TheGestureScriptCanTellATapOnTheInterfaceFromATapOnTheWorld) {
     Step();
   }
   EXPECT_EQ(Events(), (Journal{"true", "false"}));
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(InputTest, AnInterfaceMadeByAScriptTakesAClickOnItsButton) {
+  engine::RegisterUIComponents(engine);
+  engine::Screen::SetResolution(1334, 750);
+  Run(R"(
+    clicks = 0
+    local function child(name, parent)
+      local o = engine.SceneObject.New(name)
+      if parent then o.transform:SetParent(parent.transform, false) end
+      return o
+    end
+    local root = child("Root")
+    local r = root:AddComponent("UIRoot")
+    r.manualHeight = 750
+    r.fitHeight = true
+    root:AddComponent("UICamera")
+    local panel = child("Panel", root)
+    panel:AddComponent("UIPanel")
+    local b = child("Button", panel)
+    local w = b:AddComponent("UIWidget")
+    w.width, w.height = 200, 80
+    collider = b:AddComponent("UICollider")
+    local button = b:AddComponent("UIButton")
+    button:AddOnClick(function() clicks = clicks + 1 end)
+    local label = child("Label", b):AddComponent("UILabel")
+    label.trueTypeFont = engine.TrueTypeFont.Find("no-such-font.ttf")
+    label.text = "OK"
+    rootHeight = r.activeHeight
+  )");
+  Step();
+  for (float x : {667.f, 967.f}) {  // on the button, then beside it
+    engine.input().InjectMouseMove({x, 375});
+    engine.input().InjectMouseButton(0, true);
+    Step();
+    engine.input().InjectMouseButton(0, false);
+    Step();
+  }
+  EXPECT_EQ(Eval("return clicks .. ' ' .. rootHeight .. ' ' .. tostring(collider.autoResize)"), "1 750 true");
   EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
