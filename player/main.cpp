@@ -30,8 +30,9 @@
 #include "boot/lua_host/game_root.h"
 #include "boot/lua_host/lua_main.h"
 #include "boot/lua_host/script_reload.h"
-#include "debugger/frame_stats.h"
 #include "boot/services/framework_services.h"
+#include "debugger/frame_stats.h"
+#include "debugger/script_profiler.h"
 #include "engine/bundle/scene_template.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
@@ -149,6 +150,17 @@ void ReportFrame(debugger::FrameStats& stats, const player::WindowPlayer* window
   if (stats.EndFrame(std::chrono::duration<double>(wall).count(), dt)) GameDebug::Log(stats.line());
 }
 
+// --profile: the folded stacks to the file, the table of functions to the log.
+bool WriteProfile(const debugger::ScriptProfiler& profiler, const std::string& path) {
+  std::string error;
+  if (!profiler.WriteFolded(path, error)) {
+    std::cerr << "tessera-player: " << error << "\n";
+    return false;
+  }
+  GameDebug::Log("profile: folded stacks in " + path + "\n" + profiler.Summary(20));
+  return true;
+}
+
 constexpr int kFatalUpdateError = 3;
 constexpr int kScriptError = 4;
 
@@ -264,6 +276,11 @@ int Run(const player::PlayerOptions& options) {
     auto window = OpenWindow(eng, options, windowFailed);
     const bool launcher = UsesLauncher(options);
     auto stats = options.stats ? std::make_unique<debugger::FrameStats>() : nullptr;
+    std::unique_ptr<debugger::ScriptProfiler> profiler;
+    if (!options.profile.empty()) {
+      LuaMain::SetStateOpenedHook(
+          [&profiler](lua::LuaState& state) { profiler = std::make_unique<debugger::ScriptProfiler>(state); });
+    }
     bool debugFailed = false;
     auto debugSession = windowFailed ? nullptr : player::StartDebugging(options, window.get(), debugFailed);
     if (windowFailed || debugFailed) {
@@ -295,7 +312,9 @@ int Run(const player::PlayerOptions& options) {
         const int drawnBefore = window ? window->framesDrawn() : 0;
         const auto frameStart = Clock::now();
         eng.Step(dt);
-        if (stats) ReportFrame(*stats, window.get(), drawnBefore, Clock::now() - frameStart, dt);
+        const auto wall = Clock::now() - frameStart;
+        if (stats) ReportFrame(*stats, window.get(), drawnBefore, wall, dt);
+        if (profiler) profiler->EndFrame(std::chrono::duration<double>(wall).count());
         if (development.failed()) {
           status = 1;
           break;
@@ -312,6 +331,8 @@ int Run(const player::PlayerOptions& options) {
               transportSeen, std::chrono::duration_cast<std::chrono::milliseconds>(frameLength));
         }
       }
+      if (profiler && !WriteProfile(*profiler, options.profile) && status == 0) status = 1;
+      profiler.reset();
       if (launcher) status = LauncherStatus();
       if (status == 0 && LuaMain::ScriptErrorCount() > 0) status = kScriptError;
       development.End();

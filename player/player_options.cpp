@@ -61,11 +61,11 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
   app.add_flag("--strict", options.strict,
                "End the run at the first script error (the exit status is then 4, as after any run in which "
                "a script error happened).");
-  app.add_option("--debug", options.debugPort,
+  auto* debug = app.add_option("--debug", options.debugPort,
                  "Wait for a debugger (Debug Adapter Protocol) to attach on this loopback port before the scripts "
                  "run; 0 picks a free port, printed as \"debugger: listening on 127.0.0.1:PORT\".")
       ->check(CLI::Range(0, 65535));
-  app.add_option("--debug-connect", options.debugConnect,
+  auto* debugConnect = app.add_option("--debug-connect", options.debugConnect,
                  "Connect to a debugger waiting at HOST:PORT (a device reaching the developer's machine) and "
                  "wait for its breakpoints before the scripts run.")
       ->check([](const std::string& text) {
@@ -77,6 +77,9 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
                    ? std::string()
                    : "expected HOST:PORT, e.g. 192.168.1.20:4711";
       });
+  auto* profile = app.add_option("--profile", options.profile,
+                 "Profile the run: sample the scripts and time the frame phases; at the end write FILE as folded "
+                 "stacks in microseconds (for flame-graph tools) and log the functions with the most time.");
   app.add_flag("--stats", options.stats,
                "Log the frame statistics once a second of game time: mean and slowest frame, script and collector "
                "time, Lua heap, bundles loaded, draw calls and quads (when drawn), native handles by class.");
@@ -84,6 +87,7 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
                  "Run the Lua collector in steps at the end of each frame for at most this many milliseconds "
                  "(scripts change it with Utils.SetGCBudget); 0, the default, leaves collection to Lua.")
       ->check(CLI::NonNegativeNumber);
+  profile->excludes(debug)->excludes(debugConnect);
   std::string windowSize;
   app.add_option("--window-size", windowSize, "The window's size in pixels, WIDTHxHEIGHT (default 1334x750).")
       ->check([](const std::string& text) {

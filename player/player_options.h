@@ -30,6 +30,7 @@ struct PlayerOptions {
   bool strict = false;  // end the run at the first script error
   int debugPort = -1;         // --debug: an editor attaches on this loopback port (0: any free one)
   std::string debugConnect;   // --debug-connect HOST:PORT: the player reaches out to the editor
+  std::string profile;        // --profile FILE: folded stacks of the scripts and the frame phases
   bool stats = false;         // the frame statistics to the log once a second of game time
   double gcBudgetMs = 0;      // the per-frame collector budget (0: Lua's own collector pacing)
 };

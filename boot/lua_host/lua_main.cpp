@@ -33,6 +33,7 @@ struct HostState {
   std::string scriptFolder;
   int scriptErrorCount = 0;
   std::function<void(lua::LuaState&)> stateOpened;
+  LuaMain::PhaseObserver phaseObserver;
 };
 
 HostState& Host() { return engine::PerEngine<HostState>(); }
@@ -48,6 +49,22 @@ class ScopedSeconds {
  private:
   double& total_;
   std::chrono::steady_clock::time_point start_;
+};
+
+// One phase of a frame step, for the phase observer.
+class Phase {
+ public:
+  explicit Phase(const char* name) : name_(name) {
+    if (Host().phaseObserver) Host().phaseObserver(name_, true);
+  }
+  ~Phase() {
+    if (Host().phaseObserver) Host().phaseObserver(name_, false);
+  }
+  Phase(const Phase&) = delete;
+  Phase& operator=(const Phase&) = delete;
+
+ private:
+  const char* name_;
 };
 
 // An error that stops the host's creation reaches whoever creates it, with
@@ -80,6 +97,8 @@ void LuaMain::SetScriptFolder(std::string folder) {
 }
 
 void LuaMain::SetStateOpenedHook(std::function<void(lua::LuaState&)> hook) { Host().stateOpened = std::move(hook); }
+
+void LuaMain::SetPhaseObserver(PhaseObserver observer) { Host().phaseObserver = std::move(observer); }
 
 void LuaMain::Awake() {
   Host().instance = this;
@@ -146,13 +165,23 @@ void LuaMain::Update() {
   scriptErrors_.Summarise(PlayTime());
   // Input, network events, queued log lines and finished transfers are
   // handed over before the script's update, which then sees them this frame.
-  if (auto* hotkeys = HotkeyHandler::Instance()) hotkeys->CallUpdate();
-  if (auto* network = NetworkManager::Instance()) network->CallUpdate();
-  GameDebug::CallUpdate();
-  QiniuCloud::CallUpdate();
-  ResourceManager::CallUpdate();
+  {
+    const Phase phase("input");
+    if (auto* hotkeys = HotkeyHandler::Instance()) hotkeys->CallUpdate();
+  }
+  {
+    const Phase phase("network");
+    if (auto* network = NetworkManager::Instance()) network->CallUpdate();
+  }
+  {
+    const Phase phase("services");
+    GameDebug::CallUpdate();
+    QiniuCloud::CallUpdate();
+    ResourceManager::CallUpdate();
+  }
   // An empty function is skipped inside the call itself; no second check here.
   if (luaUpdate_) {
+    const Phase phase("script update");
     const ScopedSeconds timing(scriptSeconds_);
     try {
       luaUpdate_->CallOrThrow(engine::Engine::Current().time().deltaTime());
@@ -166,11 +195,21 @@ void LuaMain::Update() {
 
 void LuaMain::LateUpdate() {
   if (!initDone_) return;
-  // The camera settles first, so the labels above heads follow this frame's view.
-  if (Map2DCamera* camera = Map2DCamera::Instance()) camera->CallLateUpdate();
-  Hud::CallUpdateAll();
-  UpdateManager::CallLateUpdate();
+  {
+    const Phase phase("map");
+    // The camera settles first, so the labels above heads follow this frame's view.
+    if (Map2DCamera* camera = Map2DCamera::Instance()) camera->CallLateUpdate();
+  }
+  {
+    const Phase phase("HUD");
+    Hud::CallUpdateAll();
+  }
+  {
+    const Phase phase("late registry");
+    UpdateManager::CallLateUpdate();
+  }
   if (luaLateUpdate_) {
+    const Phase phase("script late update");
     const ScopedSeconds timing(scriptSeconds_);
     try {
       luaLateUpdate_->CallOrThrow(engine::Engine::Current().time().deltaTime());
@@ -178,6 +217,7 @@ void LuaMain::LateUpdate() {
       ReportScriptError(e.what(), e.traceback());
     }
   }
+  const Phase phase("collector");
   collectorSeconds_ = collector_.RunFrame(*luaState_);
 }
 

@@ -48,6 +48,10 @@ class LuaMain : public engine::Component {
   // Called with the state of hosts created afterwards once it is open and
   // before `main` runs (a debugger attaching); until the engine ends.
   static void SetStateOpenedHook(std::function<void(lua::LuaState&)> hook);
+  // Told when the frame steps enter (true) and leave (false) each of their
+  // phases ("script update", "HUD", ...): a profiler's view of the frame.
+  using PhaseObserver = std::function<void(const char* phase, bool entering)>;
+  static void SetPhaseObserver(PhaseObserver observer);
 
   void Awake() override;
   void Start() override;
