@@ -82,11 +82,14 @@ class TourTest : public ::testing::Test {
     ASSERT_EQ(built.status, 0) << built.output;
   }
 
-  RunResult Play(const std::string& extra = "", int frames = 5000) {
+  // By default the run lasts until the tour ends and the game quits, whatever
+  // number of frames the servers' answers take on this machine (every step
+  // gives up after its own game-time limit, so the run ends).
+  RunResult Play(const std::string& extra = "", int frames = 0) {
     return PlayWith("--package " + (root / "package").string() + " --data " + (root / "data").string() + " " + extra,
                     frames);
   }
-  RunResult PlayWith(const std::string& args, int frames = 5000) {
+  RunResult PlayWith(const std::string& args, int frames = 0) {
     // Windows draw with SDL's dummy driver unless the run names another (the Xvfb run: x11).
     return RunCommand("SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} TESSERA_SAMPLE_SERVER=127.0.0.1:" +
                       std::to_string(server.port()) + " " + TESSERA_PLAYER + " " + args + " --frames " +
@@ -299,7 +302,7 @@ TEST_F(TourTest, DevelopmentModeRunsTheTourOfThePackage) {
 // The loose scripts without any service: the tour still ends, saying what it skipped.
 TEST_F(TourTest, OfflineTheTourSkipsWhatNeedsTheServer) {
   auto result = RunCommand(std::string(TESSERA_PLAYER) + " --data " + (root / "data").string() + " --scripts " +
-                           TESSERA_SOURCE_DIR + "/samples/scripts --frames 5000 --fps 60 --no-wait");
+                           TESSERA_SOURCE_DIR + "/samples/scripts --frames 0 --fps 60 --no-wait");
   ASSERT_EQ(result.status, 0) << result.output;
   const auto transcript = Transcript(result.output);
   auto has = [&](const std::string& want) {
