@@ -111,8 +111,13 @@ void Map2DWalker::Translate(Vector3 step, float dt) {
   // Travel on the map's x and y is a heading about the model's vertical axis.
   engine::Transform* model = Turned();
   const engine::Quaternion wanted = world_math::LookRotation({step.x, 0, step.y});
-  const engine::Quaternion q = world_math::Slerp(model->localRotation(), wanted, rotateSpeed * dt);
-  model->set_localEulerAngles({0, q.EulerAngles().y, 0});
+  const engine::Quaternion from = keepFacingCamera ? _heading : model->localRotation();
+  const engine::Quaternion q = world_math::Slerp(from, wanted, rotateSpeed * dt);
+  if (keepFacingCamera) {
+    _heading = engine::Quaternion::Euler({0, q.EulerAngles().y, 0});
+  } else {
+    model->set_localEulerAngles({0, q.EulerAngles().y, 0});
+  }
 }
 
 MapWalkerBase::Trail Map2DWalker::TrailPoints(const MapWalkerBase& leader) const {
@@ -121,7 +126,7 @@ MapWalkerBase::Trail Map2DWalker::TrailPoints(const MapWalkerBase& leader) const
   const Vector3 target = Flat(other.Moved()->position());
   // The leader's model faces (x, 0, y) for travel along map (x, y): its
   // facing back on the map is the local forward's x and z.
-  const Vector3 f = world_math::Forward(other.Turned()->localRotation());
+  const Vector3 f = world_math::Forward(other.keepFacingCamera ? other._heading : other.Turned()->localRotation());
   const Vector3 facing = Vector3{f.x, f.z, 0}.Normalized();
   return {self, target, Flat(target - facing * followDis)};
 }

@@ -74,13 +74,19 @@ void Map3DWalker::Move(Vector3 step, float dt) {
   }
   engine::Transform* model = Turned();
   const engine::Quaternion wanted = world_math::LookRotation({step.x, pitch, step.z});
-  model->set_localRotation(world_math::Slerp(model->localRotation(), wanted, rotateSpeed * dt));
+  const engine::Quaternion from = keepFacingCamera ? _heading : model->localRotation();
+  const engine::Quaternion q = world_math::Slerp(from, wanted, rotateSpeed * dt);
+  if (keepFacingCamera) {
+    _heading = q;
+  } else {
+    model->set_localRotation(q);
+  }
 }
 
 MapWalkerBase::Trail Map3DWalker::TrailPoints(const MapWalkerBase& leader) const {
   const auto& other = static_cast<const Map3DWalker&>(leader);
   const Vector3 target = Ground(other.Moved()->position());
-  const Vector3 f = world_math::Forward(other.Turned()->rotation());
+  const Vector3 f = world_math::Forward(other.keepFacingCamera ? other._heading : other.Turned()->rotation());
   return {Ground(Moved()->position()), target, Ground(target - f * followDis)};
 }
 

@@ -32,6 +32,11 @@ class MapWalkerBase : public engine::Component {
   engine::Transform* rotateTransform() const { return _rotateTransform.get(); }
   void set_rotateTransform(engine::Transform* t) { _rotateTransform = t; }
 
+  // Leave the model as it is instead of turning it the way the walker goes,
+  // so a flat picture keeps facing the camera (turned about its vertical
+  // axis it would shrink to a sliver). The way it goes is still kept, for
+  // its followers.
+  bool keepFacingCamera = false;
   bool moveable = true;
   float moveSpeed;          // world units per second
   float rotateSpeed = 10;   // interpolation factor per second
@@ -68,6 +73,8 @@ class MapWalkerBase : public engine::Component {
   void OnDestroy() override;
 
  protected:
+  // The model's turn while keepFacingCamera holds the model itself still.
+  engine::Quaternion _heading;
   explicit MapWalkerBase(float speed) : moveSpeed(speed) {}
 
   // Where the trailing step looks: own and leader position and the point

@@ -44,6 +44,8 @@ lua::ClassBuilder<W>& AddWalkerMembers(lua::ClassBuilder<W>& walker) {
       .Property("rotateTransform", [](const W& w) { return w.rotateTransform(); },
                 [](W& w, engine::Transform* t) { w.set_rotateTransform(t); })
       .Property("moveable", [](const W& w) { return w.moveable; }, [](W& w, bool b) { w.moveable = b; })
+      .Property("keepFacingCamera", [](const W& w) { return w.keepFacingCamera; },
+                [](W& w, bool b) { w.keepFacingCamera = b; })
       .Property("moveSpeed", [](const W& w) { return w.moveSpeed; }, [](W& w, float v) { w.moveSpeed = v; })
       .Property("rotateSpeed", [](const W& w) { return w.rotateSpeed; }, [](W& w, float v) { w.rotateSpeed = v; });
 }

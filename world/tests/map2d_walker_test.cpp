@@ -169,6 +169,20 @@ TEST_F(Map2DWalkerTest, AFollowerTrailsItsLeaderAtItsDistance) {
   EXPECT_FALSE(pet->isFollowing);
 }
 
+TEST_F(Map2DWalkerTest, AWalkerKeepingItsPictureFacingTheCameraLeavesItUnturnedAndIsStillTrailed) {
+  Map2DWalker* leader = MakeWalker({1, 9, 0}, "Leader");
+  Map2DWalker* pet = MakeWalker({1, 8.5f, 0}, "Pet");
+  leader->keepFacingCamera = true;
+  pet->Follow(leader, 1.0f);
+  leader->WalkTo(8, 9, true);
+  ASSERT_TRUE(world.Run([&] { return !leader->isPathing && At(leader).x > 7.9f; }));
+  world.Run([] { return false; }, 100);
+  EXPECT_EQ(leader->rotateTransform()->localRotation(), engine::Quaternion{}) << "the picture still faces the camera";
+  EXPECT_LT(At(pet).x, 8) << "behind the leader, who goes +x";
+  const float gap = (Vector3{At(pet).x, At(pet).y, 0} - Vector3{8, 9, 0}).Magnitude();
+  EXPECT_NEAR(gap, 1.0f, 0.15f);
+}
+
 TEST_F(Map2DWalkerTest, ChainsMoveAtTheHeadsSpeed) {
   Map2DWalker* head = MakeWalker({1, 8, 0}, "C");
   Map2DWalker* middle = MakeWalker({1, 7, 0}, "B");

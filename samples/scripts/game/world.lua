@@ -28,11 +28,8 @@ local function character(name, prefab, x, y)
   if look ~= nil then look:Instantiate(object) end
   local walker = object:AddComponent("Map2DWalker")
   walker:SetMapID(MAP_ID)
-  -- The walker turns its model towards the way it goes; a flat picture
-  -- must not turn, so it turns an empty child instead.
-  local facing = engine.SceneObject.New(name .. "Facing")
-  facing.transform:SetParent(object.transform, false)
-  walker.rotateTransform = facing.transform
+  -- A flat picture: it keeps facing the camera instead of turning the way it goes.
+  walker.keepFacingCamera = true
   return walker, object
 end
 
