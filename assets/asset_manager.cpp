@@ -364,6 +364,14 @@ void AssetManager::UnloadUnusedAssetBundle() {
   std::erase_if(_abInfoDic, [](const auto& entry) { return !NeverClosed(entry.first) && entry.second->Unload(false); });
 }
 
+void AssetManager::ReopenChangedBundle(const std::string& bundleName) {
+  auto it = _abInfoDic.find(bundleName);
+  if (it == _abInfoDic.end() || it->second->loadingCount > 0) return;
+  _createBundleRequestDic.erase(bundleName);
+  if (it->second->assetBundle) it->second->assetBundle->Unload(false);
+  it->second->assetBundle = nullptr;
+}
+
 void AssetManager::UnloadAllAtlas() {
   for (auto& [name, record] : _abInfoDic) record->UnloadAtlas();
 }

@@ -83,6 +83,10 @@ class AssetManager : public engine::Component {
   void UnloadAssetBundle(std::string_view assetPath, bool unloadAll = false);
   void UnloadUnusedAssetBundle();
   void UnloadAllAtlas();
+  // The bundle's file changed (development mode): the next load opens the
+  // new one; what was loaded from the old one stays as it is. Nothing
+  // happens while a load of it is running.
+  void ReopenChangedBundle(const std::string& bundleName);
 
   // From "common/allshader", else the engine's built-in shader of that name.
   std::shared_ptr<engine::Shader> FindShader(std::string_view shaderName) const;

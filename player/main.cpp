@@ -100,12 +100,28 @@ class DevelopmentMode {
     std::cout << "development assets: " << assets_->bundleCount() << " bundles from " << options.assetsFolder
               << std::endl;
     manager->SetUpdateLink(assets_.get());
+    assetWatcher_ = std::make_unique<player::FolderWatcher>(options.assetsFolder);
     manager->LoadCommonAsset([this] { failed_ = !StartHost(true); });
     return true;
   }
 
   // The host failed to start once the common assets were open.
   bool failed() const { return failed_; }
+
+  // Between frames: changed source assets are built again and their bundles
+  // reopened by the next load.
+  void RebuildChangedAssets() {
+    if (!assetWatcher_ || assetWatcher_->Changes().empty()) return;
+    try {
+      const auto changed = assets_->Rebuild();
+      if (auto* manager = AssetManager::Instance()) {
+        for (const auto& bundle : changed) manager->ReopenChangedBundle(bundle);
+      }
+      GameDebug::Log("hot reload: " + std::to_string(changed.size()) + " bundles of " + assets_->source().string());
+    } catch (const std::exception& e) {
+      GameDebug::LogError(std::string("hot reload: the assets were not rebuilt, the old bundles stay: ") + e.what());
+    }
+  }
 
   // Between frames: changed script modules are run again in the live state.
   void ReloadChangedScripts() {
@@ -137,6 +153,7 @@ class DevelopmentMode {
   std::unique_ptr<SourceAssetFolder> assets_;
   std::filesystem::path scriptsFolder_;
   std::unique_ptr<player::FolderWatcher> scripts_;
+  std::unique_ptr<player::FolderWatcher> assetWatcher_;
   bool failed_ = false;
 };
 
@@ -319,6 +336,7 @@ int Run(const player::PlayerOptions& options) {
           status = 1;
           break;
         }
+        development.RebuildChangedAssets();
         development.ReloadChangedScripts();
         if (eng.application().quitRequested() || ScriptErrorsEndTheRun(options)) break;
         // Back-to-back frames must not run the engine-clock time-outs of a

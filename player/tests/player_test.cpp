@@ -187,6 +187,33 @@ end }
       << result.output;
 }
 
+// A source asset rewritten while the game runs is built again; the next
+// load of it gives the new contents.
+TEST_F(PlayerTest, AChangedSourceAssetLoadsAnewAfterItsRebuild) {
+  fs::create_directories(root / "assets" / "Config");
+  std::ofstream(root / "assets" / "Config" / "Info.txt") << "first text";
+  std::ofstream(root / "scripts" / "main.lua") << R"(
+local file = os.getenv("ASSET_UNDER_TEST")
+local n = 0
+return { update = function()
+  n = n + 1
+  if n == 1 or n == 4 then print("frame", n, ResourceManager.Load("Config/Info.txt").text) end
+  if n == 2 then
+    local out = io.open(file, "w")
+    out:write("second text")
+    out:close()
+  end
+end }
+)";
+  auto result = RunPlayer("ASSET_UNDER_TEST=" + (root / "assets" / "Config" / "Info.txt").string() + " " +
+                              TESSERA_PLAYER + " " + Args((root / "scripts").string()) + " --frames 5 --fps 0",
+                          /*raw=*/true);
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("frame    1    first text"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("hot reload: 1 bundles of "), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("frame    4    second text"), std::string::npos) << result.output;
+}
+
 // The launch runs the data folder's script package when there is one: the
 // player says so when it is not the package's, and --fresh starts clean.
 TEST_F(PlayerTest, SaysWhenTheDataFolderScriptsAreNotThePackagesAndFreshStartsClean) {
