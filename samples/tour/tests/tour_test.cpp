@@ -275,8 +275,9 @@ TEST_F(TourTest, TheScreenshotShowsTheUpdateQuestionWhileItWaits) {
 // The sources of version 2 in development mode, loose scripts and source
 // assets with the build settings and no package: the tour says what the
 // updated package says, line for line (aside from what is new in every
-// run: the cloud key of the voice message and the id the server gives the
-// player, which counts logins).
+// run: the cloud key of the voice message, the id the server gives the
+// player, which counts logins, and the size of the recording, which the
+// microphone stand-in fills at the pace of real time).
 TEST_F(TourTest, DevelopmentModeRunsTheTourOfThePackage) {
   BuildSample();
   auto packaged = Play();
@@ -288,9 +289,11 @@ TEST_F(TourTest, DevelopmentModeRunsTheTourOfThePackage) {
   EXPECT_NE(development.output.find("development assets: "), std::string::npos) << development.output;
   auto comparable = [](const std::string& output) {
     auto lines = Transcript(output);
-    static const std::regex key("voice/[^ ]+"), id("\\(id [0-9]+\\)"), player("player:[0-9]+");
+    static const std::regex key("voice/[^ ]+"), id("\\(id [0-9]+\\)"), player("player:[0-9]+"),
+        bytes("[0-9]+ bytes");
     for (auto& line : lines) {
       line = std::regex_replace(line, key, "voice/KEY");
+      line = std::regex_replace(line, bytes, "N bytes");
       line = std::regex_replace(line, id, "(id N)");
       line = std::regex_replace(line, player, "player:N");
     }
