@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -108,6 +109,15 @@ class DevelopmentMode {
   // The host failed to start once the common assets were open.
   bool failed() const { return failed_; }
 
+  // Shows a reload's short notice (the window's title) for a few seconds
+  // of frames; an empty text takes it away.
+  void SetNotice(std::function<void(const std::string&)> show) { show_ = std::move(show); }
+
+  // Once per frame: a notice goes after its frames.
+  void CountNoticeFrame() {
+    if (noticeFrames_ > 0 && --noticeFrames_ == 0 && show_) show_("");
+  }
+
   // Between frames: changed source assets are built again and their bundles
   // reopened by the next load.
   void RebuildChangedAssets() {
@@ -118,8 +128,10 @@ class DevelopmentMode {
         for (const auto& bundle : changed) manager->ReopenChangedBundle(bundle);
       }
       GameDebug::Log("hot reload: " + std::to_string(changed.size()) + " bundles of " + assets_->source().string());
+      Notice("reloaded " + std::to_string(changed.size()) + " bundles");
     } catch (const std::exception& e) {
       GameDebug::LogError(std::string("hot reload: the assets were not rebuilt, the old bundles stay: ") + e.what());
+      Notice("assets not rebuilt (see the log)");
     }
   }
 
@@ -132,13 +144,16 @@ class DevelopmentMode {
       if (auto error = ReloadScriptModule(*host, scriptsFolder_, file)) {
         GameDebug::LogError("hot reload: " + file.generic_string() + " not reloaded, the old code keeps running: " +
                             *error);
+        Notice(file.generic_string() + " not reloaded (see the log)");
       } else {
         GameDebug::Log("hot reload: " + file.generic_string());
+        Notice("reloaded " + file.generic_string());
       }
     }
   }
 
   void End() {
+    show_ = nullptr;
     if (auto* manager = AssetManager::Instance()) manager->SetUpdateLink(nullptr);
   }
 
@@ -150,6 +165,15 @@ class DevelopmentMode {
     return false;
   }
 
+  void Notice(const std::string& text) {
+    if (!show_) return;
+    show_(text);
+    noticeFrames_ = kNoticeFrames;
+  }
+
+  static constexpr int kNoticeFrames = 180;
+  std::function<void(const std::string&)> show_;
+  int noticeFrames_ = 0;
   std::unique_ptr<SourceAssetFolder> assets_;
   std::filesystem::path scriptsFolder_;
   std::unique_ptr<player::FolderWatcher> scripts_;
@@ -291,6 +315,11 @@ int Run(const player::PlayerOptions& options) {
     CollectorBudget::SetBudget(options.gcBudgetMs / 1000.0);
     bool windowFailed = false;
     auto window = OpenWindow(eng, options, windowFailed);
+    if (window) {
+      development.SetNotice([&window](const std::string& text) {
+        window->window().SetTitle(text.empty() ? "Tessera" : "Tessera — " + text);
+      });
+    }
     const bool launcher = UsesLauncher(options);
     auto stats = options.stats ? std::make_unique<debugger::FrameStats>() : nullptr;
     std::unique_ptr<debugger::ScriptProfiler> profiler;
@@ -336,6 +365,7 @@ int Run(const player::PlayerOptions& options) {
           status = 1;
           break;
         }
+        development.CountNoticeFrame();
         development.RebuildChangedAssets();
         development.ReloadChangedScripts();
         if (eng.application().quitRequested() || ScriptErrorsEndTheRun(options)) break;
