@@ -344,6 +344,22 @@ struct PropertyRecordOf : PropertyRecord {
 
 struct NoSetter {};
 
+template <class... P>
+std::vector<TypeDoc> DescribeList(TypeList<P...>) {
+  return DescribeParams<P...>();
+}
+
+// The script-side type of a property read through `G` on a T.
+template <class T, class G>
+TypeDoc DescribeGetter() {
+  if constexpr (std::is_member_object_pointer_v<G>) {
+    return DescribeType<decltype(std::declval<T&>().*std::declval<G>())>();
+  } else {
+    const std::vector<TypeDoc> results = DescribeResults<typename Signature<G>::Return>();
+    return results.empty() ? TypeDoc{} : results.front();
+  }
+}
+
 }  // namespace detail
 
 template <class T>
@@ -368,7 +384,7 @@ class ClassBuilder {
   // obj:Name(...)
   template <class F>
   ClassBuilder& Method(const char* name, F fn) {
-    return AddFunction(name, detail::MethodThunk<T, F>, std::move(fn), false);
+    return AddFunction<F, true>(name, detail::MethodThunk<T, F>, std::move(fn), false);
   }
   // T.Name(...)
   template <class F>
@@ -417,8 +433,19 @@ class ClassBuilder {
     return state.classes().Open(typeid(T), path, fromObject);
   }
 
-  template <class F>
+  template <class F, bool kMethod = false>
   ClassBuilder& AddFunction(const char* name, lua_CFunction thunk, F fn, bool constructor) {
+    MemberDoc doc;
+    doc.name = name;
+    if constexpr (kMethod) {
+      doc.kind = MemberDoc::Kind::Method;
+      doc.params = detail::DescribeList(detail::MethodParams<F>{});
+    } else {
+      doc.kind = constructor ? MemberDoc::Kind::Constructor : MemberDoc::Kind::Static;
+      doc.params = detail::DescribeList(typename detail::Signature<F>::Params{});
+    }
+    doc.results = DescribeResults<typename detail::Signature<F>::Return>();
+    cls_.docs.push_back(std::move(doc));
     state_.classes().AddFunction(cls_, name, thunk, std::make_unique<detail::FunctionRecord<F>>(std::move(fn)),
                                  constructor);
     return *this;
@@ -427,6 +454,12 @@ class ClassBuilder {
   template <class Self, class G, class S>
   ClassBuilder& AddProperty(const char* name, G getter, S setter, bool writable, bool isStatic = false) {
     using Record = detail::PropertyRecordOf<Self, G, S>;
+    MemberDoc doc;
+    doc.name = name;
+    doc.kind = isStatic ? MemberDoc::Kind::StaticProperty : MemberDoc::Kind::Property;
+    doc.writable = writable;
+    doc.results = {detail::DescribeGetter<std::conditional_t<std::is_void_v<Self>, T, Self>, G>()};
+    cls_.docs.push_back(std::move(doc));
     auto record = std::make_unique<Record>(std::move(getter), std::move(setter));
     record->get = &Record::Get;
     if constexpr (!std::is_same_v<S, detail::NoSetter>) {

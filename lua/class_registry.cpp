@@ -306,7 +306,18 @@ void ClassRegistry::AddFunction(ClassInfo& cls, const char* name, lua_CFunction 
   records_.push_back(std::move(record));
 }
 
+std::vector<const ClassInfo*> ClassRegistry::Classes() const {
+  std::vector<const ClassInfo*> all;
+  for (const auto& cls : classes_) all.push_back(cls.get());
+  return all;
+}
+
 void ClassRegistry::AddRawFunction(ClassInfo& cls, const char* name, lua_CFunction fn) {
+  MemberDoc doc;
+  doc.name = name;
+  doc.kind = MemberDoc::Kind::Raw;
+  doc.typed = false;
+  cls.docs.push_back(std::move(doc));
   lua_pushcfunction(L_, fn);
   Publish(cls, name, true);
 }

@@ -25,6 +25,7 @@
 
 #include "engine/core/object.h"
 #include "lua/lua_api.h"
+#include "lua/member_doc.h"
 
 namespace tessera::lua {
 
@@ -43,6 +44,7 @@ struct ClassInfo {
   int metatableRef = LUA_NOREF;
   int propsRef = LUA_NOREF;
   int staticPropsRef = LUA_NOREF;
+  std::vector<MemberDoc> docs;  // the class's own members, in registration order
 
   bool IsEngineClass() const { return fromObject != nullptr; }
 };
@@ -82,6 +84,8 @@ class ClassRegistry {
   void SetBase(ClassInfo& cls, const ClassInfo& base, void* (*toBase)(void*));
 
   const ClassInfo* Find(std::type_index type) const;
+  // Every published class, in the order they were opened.
+  std::vector<const ClassInfo*> Classes() const;
   // The most derived registered class of an engine object's dynamic type.
   const ClassInfo* ForEngineObject(engine::Object* object);
 

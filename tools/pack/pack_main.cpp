@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/cli/command_line_check.h"
+#include "tools/pack/api_commands.h"
 #include "tools/pack/bundle_commands.h"
 #include "tools/pack/cdn_commands.h"
 #include "tools/pack/data_commands.h"
@@ -39,6 +40,7 @@ int PackMain(int argc, const char* const* argv, Console console) {
   AddPackageCommands(app, run);
   AddMapCommands(app, run);
   AddSettingsCommands(app, run);
+  AddApiCommands(app, run);
   cli::AddExitStatusFooters(app, PACK_EXIT_STATUSES);
   if (auto unknown = cli::FindUnknownWord(app, argc, argv)) {
     console.err << "tessera-pack: error: " << *unknown << "\nRun with --help for more information.\n";
