@@ -974,6 +974,9 @@ function TouchGestureHandler.SelectMultiple(a1, a2, a3, a4) end
 ---@field eventReceiverMask integer
 local UICamera = {}
 UICamera = UICamera
+---@param a1 table
+---@return boolean
+function UICamera.IsOverUI(a1) end
 
 ---@class UIEffectRenderQueue : engine.Component
 ---@field renderQ integer
@@ -1115,6 +1118,9 @@ function Utils.GetClipBoardText(...) end
 function Utils.GetDeviceUID(...) end
 ---@param ... any
 ---@return any ...
+function Utils.GetGCBudget(...) end
+---@param ... any
+---@return any ...
 function Utils.GetGameSettingText(...) end
 ---@param ... any
 ---@return any ...
@@ -1146,6 +1152,9 @@ function Utils.IsBattleCharging(...) end
 ---@param ... any
 ---@return any ...
 function Utils.IsObjectExist(...) end
+---@param ... any
+---@return any ...
+function Utils.LeakCensus(...) end
 ---@param ... any
 ---@return any ...
 function Utils.LoadProto(...) end
@@ -1182,6 +1191,9 @@ function Utils.SetClipBoardText(...) end
 ---@param ... any
 ---@return any ...
 function Utils.SetCrashAppVersion(...) end
+---@param ... any
+---@return any ...
+function Utils.SetGCBudget(...) end
 ---@param ... any
 ---@return any ...
 function Utils.SetGlobalEventHanlder(...) end
@@ -1394,6 +1406,39 @@ function engine_Object:GetInstanceID() end
 function engine_Object.Destroy(a1) end
 ---@param a1 engine.Object?
 function engine_Object.DontDestroyOnLoad(a1) end
+
+---@class engine.PlayerPrefs
+local engine_PlayerPrefs = {}
+engine.PlayerPrefs = engine_PlayerPrefs
+---@param a1 string
+---@return boolean
+function engine_PlayerPrefs.HasKey(a1) end
+---@param a1 string
+function engine_PlayerPrefs.DeleteKey(a1) end
+function engine_PlayerPrefs.DeleteAll() end
+---@param a1 string
+---@param a2 string?
+---@return string
+function engine_PlayerPrefs.GetString(a1, a2) end
+---@param a1 string
+---@param a2 integer?
+---@return integer
+function engine_PlayerPrefs.GetInt(a1, a2) end
+---@param a1 string
+---@param a2 number?
+---@return number
+function engine_PlayerPrefs.GetFloat(a1, a2) end
+---@param a1 string
+---@param a2 string
+function engine_PlayerPrefs.SetString(a1, a2) end
+---@param a1 string
+---@param a2 integer
+function engine_PlayerPrefs.SetInt(a1, a2) end
+---@param a1 string
+---@param a2 number
+function engine_PlayerPrefs.SetFloat(a1, a2) end
+---@return boolean
+function engine_PlayerPrefs.Save() end
 
 local engine_RuntimePlatform = {}
 engine.RuntimePlatform = engine_RuntimePlatform

@@ -11,6 +11,7 @@
 #include "tools/pack/cdn_commands.h"
 #include "tools/pack/data_commands.h"
 #include "tools/pack/map_commands.h"
+#include "tools/pack/new_command.h"
 #include "tools/pack/package_commands.h"
 #include "tools/pack/resconfig_commands.h"
 #include "tools/pack/script_commands.h"
@@ -41,6 +42,7 @@ int PackMain(int argc, const char* const* argv, Console console) {
   AddMapCommands(app, run);
   AddSettingsCommands(app, run);
   AddApiCommands(app, run);
+  AddNewCommand(app, run);
   cli::AddExitStatusFooters(app, PACK_EXIT_STATUSES);
   if (auto unknown = cli::FindUnknownWord(app, argc, argv)) {
     console.err << "tessera-pack: error: " << *unknown << "\nRun with --help for more information.\n";
