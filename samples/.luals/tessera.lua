@@ -116,6 +116,11 @@ function CameraTextureHelper.GetNewCameraTexture(a1, a2, a3, a4) end
 local ChainEffect = {}
 ChainEffect = ChainEffect
 
+---@class ColorShortText : engine.Component
+---@field colorArray table[]
+local ColorShortText = {}
+ColorShortText = ColorShortText
+
 ---@class DataContainer : engine.Component
 ---@field floatValue number
 ---@field sceneObjectValue engine.SceneObject?
@@ -1046,6 +1051,11 @@ function UILabelHUD:ApplyShadow(a1, a2, a3, a4, a5, a6, a7) end
 ---@param a1 any
 ---@param a2 integer
 function UILabelHUD:ApplyOffset(a1, a2) end
+
+---@class UILabelLan : engine.Component
+---@field lanList string[]
+local UILabelLan = {}
+UILabelLan = UILabelLan
 
 ---@class UIPanel : engine.Component
 ---@field depth integer
