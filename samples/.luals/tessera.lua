@@ -974,6 +974,18 @@ function TouchGestureHandler.Select(a1, a2, a3, a4) end
 ---@return any
 function TouchGestureHandler.SelectMultiple(a1, a2, a3, a4) end
 
+---@class UIButton : engine.Component
+---@field isEnabled boolean
+---@field normalSprite string
+---@field hoverSprite string
+---@field pressedSprite string
+---@field disabledSprite string
+local UIButton = {}
+UIButton = UIButton
+---@param a1 function
+function UIButton:AddOnClick(a1) end
+function UIButton:ClearOnClick() end
+
 ---@class UICamera : engine.Component
 ---@field cachedCamera engine.Camera?
 ---@field eventReceiverMask integer
@@ -982,6 +994,13 @@ UICamera = UICamera
 ---@param a1 table
 ---@return boolean
 function UICamera.IsOverUI(a1) end
+
+---@class UICollider : engine.Component
+---@field autoResize boolean
+---@field center table
+---@field size table
+local UICollider = {}
+UICollider = UICollider
 
 ---@class UIEffectRenderQueue : engine.Component
 ---@field renderQ integer
@@ -1021,6 +1040,7 @@ UIInput = UIInput
 ---@field text string
 ---@field fontSize integer
 ---@field bitmapFont engine.UIFont
+---@field trueTypeFont engine.TrueTypeFont
 local UILabel = {}
 UILabel = UILabel
 
@@ -1062,6 +1082,17 @@ UILabelLan = UILabelLan
 ---@field alpha number
 local UIPanel = {}
 UIPanel = UIPanel
+
+---@class UIRoot : engine.Component
+---@field manualWidth integer
+---@field manualHeight integer
+---@field minimumHeight integer
+---@field maximumHeight integer
+---@field fitWidth boolean
+---@field fitHeight boolean
+---@field activeHeight integer
+local UIRoot = {}
+UIRoot = UIRoot
 
 ---@class UISprite : UIWidget
 ---@field spriteName string
@@ -1596,6 +1627,9 @@ function engine_Transform:InverseTransformPoint(a1) end
 ---@class engine.TrueTypeFont
 local engine_TrueTypeFont = {}
 engine.TrueTypeFont = engine_TrueTypeFont
+---@param a1 string
+---@return engine.TrueTypeFont
+function engine_TrueTypeFont.Find(a1) end
 
 ---@class engine.Tween
 local engine_Tween = {}
