@@ -360,6 +360,7 @@ function Map2DCamera:Reset() end
 ---@field moveTransform engine.Transform?
 ---@field rotateTransform engine.Transform?
 ---@field moveable boolean
+---@field keepFacingCamera boolean
 ---@field moveSpeed number
 ---@field rotateSpeed number
 local Map2DWalker = {}
@@ -444,6 +445,7 @@ function Map3D:GetHeight(a1, a2) end
 ---@field moveTransform engine.Transform?
 ---@field rotateTransform engine.Transform?
 ---@field moveable boolean
+---@field keepFacingCamera boolean
 ---@field moveSpeed number
 ---@field rotateSpeed number
 ---@field climbSpeed number
