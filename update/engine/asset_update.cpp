@@ -8,7 +8,6 @@
 #include "engine/core/per_engine.h"
 #include "logging/game_debug.h"
 #include "engine/engine.h"
-#include "engine/log/engine_log.h"
 #include "engine/scene/scene_object.h"
 #include "update/config_file.h"
 #include "update/engine/update_ticks.h"
@@ -172,9 +171,9 @@ bool AssetUpdate::SignatureRequired() {
   if (settings_.SignaturesRequired()) return true;
   if (!unsignedWarned_) {
     unsignedWarned_ = true;
-    engine::EngineLog::Write(engine::LogKind::Warning,
-                             "The update is unsigned: the build settings carry no manifest public key, so downloaded "
-                             "manifests are used without a signature check");
+    GameDebug::LogWarning(
+        "The update is unsigned: the build settings carry no manifest public key, so downloaded "
+        "manifests are used without a signature check");
   }
   return false;
 }
