@@ -327,6 +327,7 @@ int Run(const player::PlayerOptions& options) {
       LuaMain::SetStateOpenedHook(
           [&profiler](lua::LuaState& state) { profiler = std::make_unique<debugger::ScriptProfiler>(state); });
     }
+    LuaMain::TimeScriptCalls(options.stats);
     bool debugFailed = false;
     auto debugSession = windowFailed ? nullptr : player::StartDebugging(options, window.get(), debugFailed);
     if (windowFailed || debugFailed) {

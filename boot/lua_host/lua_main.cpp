@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
 #include "lua/folder_script_reader.h"
+#include "lua/frame_functions.h"
 #include "lua/lua_state.h"
 #include "lua/modules/pb/pb_lua.h"
 #include "assets/resource_manager.h"
@@ -34,20 +35,26 @@ struct HostState {
   int scriptErrorCount = 0;
   std::function<void(lua::LuaState&)> stateOpened;
   LuaMain::PhaseObserver phaseObserver;
+  bool timeScriptCalls = false;
 };
 
 HostState& Host() { return engine::PerEngine<HostState>(); }
 
-// Adds the time of its scope to a total.
+// Adds the time of its scope to a total, when asked to: reading the clock
+// twice would cost more than the frame call itself.
 class ScopedSeconds {
  public:
-  explicit ScopedSeconds(double& total) : total_(total), start_(std::chrono::steady_clock::now()) {}
-  ~ScopedSeconds() { total_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+  ScopedSeconds(double& total, bool on) : total_(on ? &total : nullptr) {
+    if (total_) start_ = std::chrono::steady_clock::now();
+  }
+  ~ScopedSeconds() {
+    if (total_) *total_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
   ScopedSeconds(const ScopedSeconds&) = delete;
   ScopedSeconds& operator=(const ScopedSeconds&) = delete;
 
  private:
-  double& total_;
+  double* total_;
   std::chrono::steady_clock::time_point start_;
 };
 
@@ -74,6 +81,9 @@ class Phase {
   throw engine::TracedError(e.what(), e.traceback());
 }
 
+// The frame functions' places in frame_.
+constexpr size_t kUpdate = 0, kLateUpdate = 1;
+
 double PlayTime() { return engine::Engine::Current().time().realtimeSinceStartup(); }
 
 }  // namespace
@@ -82,6 +92,8 @@ LuaMain::LuaMain() = default;
 LuaMain::~LuaMain() = default;
 
 LuaMain* LuaMain::Instance() { return Host().instance; }
+
+void LuaMain::TimeScriptCalls(bool on) { Host().timeScriptCalls = on; }
 
 int LuaMain::ScriptErrorCount() { return Host().scriptErrorCount; }
 
@@ -140,6 +152,8 @@ void LuaMain::RunMain() {
   luaStart_ = std::make_unique<lua::ScriptFunction>(std::move(entry.start));
   luaUpdate_ = std::make_unique<lua::ScriptFunction>(std::move(entry.update));
   luaLateUpdate_ = std::make_unique<lua::ScriptFunction>(std::move(entry.lateupdate));
+  frame_ = std::make_unique<lua::FrameFunctions>(*luaState_, std::initializer_list<const lua::ScriptFunction*>{
+                                                                 luaUpdate_.get(), luaLateUpdate_.get()});
 }
 
 void LuaMain::Start() {
@@ -179,12 +193,11 @@ void LuaMain::Update() {
     QiniuCloud::CallUpdate();
     ResourceManager::CallUpdate();
   }
-  // An empty function is skipped inside the call itself; no second check here.
-  if (luaUpdate_) {
+  if (frame_->has(kUpdate)) {
     const Phase phase("script update");
-    const ScopedSeconds timing(scriptSeconds_);
+    const ScopedSeconds timing(scriptSeconds_, Host().timeScriptCalls);
     try {
-      luaUpdate_->CallOrThrow(engine::Engine::Current().time().deltaTime());
+      frame_->CallOrThrow(kUpdate, engine::Engine::Current().time().deltaTime());
     } catch (const lua::LuaError& e) {
       ReportScriptError(e.what(), e.traceback());
       return;  // skips this frame's collection
@@ -208,11 +221,11 @@ void LuaMain::LateUpdate() {
     const Phase phase("late registry");
     UpdateManager::CallLateUpdate();
   }
-  if (luaLateUpdate_) {
+  if (frame_->has(kLateUpdate)) {
     const Phase phase("script late update");
-    const ScopedSeconds timing(scriptSeconds_);
+    const ScopedSeconds timing(scriptSeconds_, Host().timeScriptCalls);
     try {
-      luaLateUpdate_->CallOrThrow(engine::Engine::Current().time().deltaTime());
+      frame_->CallOrThrow(kLateUpdate, engine::Engine::Current().time().deltaTime());
     } catch (const lua::LuaError& e) {
       ReportScriptError(e.what(), e.traceback());
     }
@@ -231,6 +244,7 @@ void LuaMain::OnApplicationPause(bool paused) {
 
 void LuaMain::OnDestroy() {
   if (engine::Engine::TryCurrent()) scriptErrors_.Summarise(PlayTime(), /*force=*/true);
+  frame_.reset();
   luaStart_.reset();
   luaUpdate_.reset();
   luaLateUpdate_.reset();

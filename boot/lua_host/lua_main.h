@@ -17,6 +17,7 @@ namespace tessera {
 namespace lua {
 class LuaState;
 class ScriptFunction;
+class FrameFunctions;
 class ScriptReader;
 }  // namespace lua
 
@@ -29,9 +30,12 @@ class LuaMain : public engine::Component {
   static LuaMain* Instance();
   lua::LuaState* luaState() const { return luaState_.get(); }
   bool initDone() const { return initDone_; }
-  // This frame's time in the script's update and lateupdate, and in the
-  // collector's budgeted steps, in seconds.
+  // This frame's time in the script's update and lateupdate (measured only
+  // while TimeScriptCalls is on), and in the collector's budgeted steps, in
+  // seconds.
   double scriptSeconds() const { return scriptSeconds_; }
+  // Measures scriptSeconds() from now on (frame statistics); until the engine ends.
+  static void TimeScriptCalls(bool on);
   double collectorSeconds() const { return collectorSeconds_; }
   // Why the creation step stopped (for example, no `main`); empty after a good start.
   const std::string& startError() const { return startError_; }
@@ -70,6 +74,7 @@ class LuaMain : public engine::Component {
   std::unique_ptr<lua::ScriptFunction> luaStart_;
   std::unique_ptr<lua::ScriptFunction> luaUpdate_;
   std::unique_ptr<lua::ScriptFunction> luaLateUpdate_;
+  std::unique_ptr<lua::FrameFunctions> frame_;  // update and lateupdate, ready to call
   bool initDone_ = false;
   bool startFailed_ = false;
   std::string startError_;
