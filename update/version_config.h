@@ -4,8 +4,10 @@
 // new client package is mandatory. A copy is kept in the data folder.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "io/json_helper.h"
 #include "update/read_result.h"
@@ -20,8 +22,26 @@ class VersionConfig {
   bool forceUpdate = true;
   std::string helpUrl;
   float resSize = 1.0f;  // divisor of byte counts before they are shown as megabytes
+  // Staged rollout: the share of devices (percent) that take `resVersion`;
+  // the others are kept on `rolloutFrom`, the last version every device
+  // was given (or on what they hold). Absent: every device updates.
+  std::optional<double> rollout;
+  std::optional<int> rolloutFrom;
 
-  TESSERA_JSON_FIELDS(frameworkVer, dllVersion, resVersion, forceUpdate, helpUrl, resSize)
+  // The rollout members are written only when set, so a manifest without a
+  // rollout keeps its form.
+  template <class Self, class Visitor>
+  static void JsonFields(Self& self, Visitor& visit) {
+    visit("frameworkVer", self.frameworkVer);
+    visit("dllVersion", self.dllVersion);
+    visit("resVersion", self.resVersion);
+    visit("forceUpdate", self.forceUpdate);
+    visit("helpUrl", self.helpUrl);
+    visit("resSize", self.resSize);
+    constexpr bool reading = !std::is_const_v<Self>;
+    if (reading || self.rollout) visit("rollout", self.rollout);
+    if (reading || self.rolloutFrom) visit("rolloutFrom", self.rolloutFrom);
+  }
 
   static ReadResult<VersionConfig> Parse(std::string_view json);
   // The copy in the data folder; an error when it is absent or unreadable.

@@ -33,6 +33,7 @@ UpdateHost MakeLauncherUpdateHost() {
     return BuildIdentity{SPSDK::GetChannelId().value_or(""), SPSDK::GetSubChannelId().value_or(""),
                          SPSDK::GetGameType().value_or(""), GameVersion::packageSvnVersion()};
   };
+  host.deviceId = [] { return PlatformAPI::GetDeviceUID(); };
   return host;
 }
 

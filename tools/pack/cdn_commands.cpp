@@ -179,6 +179,9 @@ void SignDocument(const fs::path& document, std::string_view privateKeyPem) {
 
 CdnPublishReport PublishCdn(const CdnPublishOptions& options) {
   if (options.version <= 0) throw std::runtime_error("--version must be a positive number");
+  if (options.rollout && !(*options.rollout >= 0 && *options.rollout <= 100)) {
+    throw std::runtime_error("--rollout must be a percentage from 0 to 100");
+  }
   if (!options.signKeyPem.empty()) ManifestSignature::PublicKeyOf(options.signKeyPem);  // fails early on a bad key
   const std::vector<uint8_t> staticConfig =
       options.staticConfig.empty() ? std::vector<uint8_t>() : CheckedStaticConfig(options.staticConfig);
@@ -231,6 +234,10 @@ CdnPublishReport PublishCdn(const CdnPublishOptions& options) {
   version.resVersion = options.version;
   version.forceUpdate = options.forceUpdate;
   version.resSize = options.resSize;
+  if (options.rollout && *options.rollout < 100) {
+    version.rollout = *options.rollout;
+    version.rolloutFrom = RolloutBase(options.out, options.version);
+  }
   // Last, so a client never sees a manifest whose files are not there yet.
   WriteDocument(options.out / VersionConfig::GetFileName(), AsBytes(JsonHelper::ToJson(version, true)), options,
                 report);
@@ -289,6 +296,9 @@ void AddCdnCommands(CLI::App& app, std::function<int(Console&)>& run) {
     publish->add_option("--build-time", args->options.buildTime, "BuildTime of the resource configuration");
     publish->add_option("--static-config", args->staticConfig, "Static configuration to serve as servers/staticconfig.txt")
         ->check(CLI::ExistingFile);
+    publish->add_option("--rollout", args->options.rollout,
+                        "Percentage of devices that take this version (staged rollout); the others stay")
+        ->check(CLI::Range(0.0, 100.0));
     publish->add_option("--sign-key", args->signKey, "Ed25519 private key (PEM) that signs the documents")
         ->check(CLI::ExistingFile);
     auto* keyOption = publish->add_option("--key", args->key, "Script cipher key (default: the product's)");
@@ -298,7 +308,11 @@ void AddCdnCommands(CLI::App& app, std::function<int(Console&)>& run) {
     publish->callback([&run, args] {
       run = [args](Console& console) {
         CdnPublishOptions options = args->options;
-        if (auto current = CurrentCdnVersion(args->out); current && options.version <= *current && !args->force) {
+        auto served = CurrentCdnManifest(args->out);
+        // Publishing a version under rollout again only changes its share.
+        bool reshare = served && served->rollout && served->resVersion == options.version;
+        if (auto current = served ? std::optional(served->resVersion) : std::nullopt;
+            current && options.version <= *current && !args->force && !reshare) {
           throw std::runtime_error(fmt::format(
               "{} serves version {} already; publishing version {} would {} (give --force to do it anyway)",
               args->out, *current, options.version,

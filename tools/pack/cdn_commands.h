@@ -5,7 +5,7 @@
 //   tessera-pack cdn publish OUT --version N --res DIR [--script PKG|DIR]
 //                [--zip] [--res-size R] [--framework-ver F] [--dll-version D]
 //                [--force-update] [--build-time T] [--static-config FILE]
-//                [--sign-key FILE] [--key KEY | --settings FILE]
+//                [--sign-key FILE] [--key KEY | --settings FILE] [--rollout P]
 //   tessera-pack cdn sign FILE... --sign-key FILE
 //   tessera-pack keygen -o FILE
 //
@@ -27,6 +27,12 @@
 // resource named by its relative path. With --zip each CDN file is a zip
 // archive holding the resource file under its CRC name (type 10).
 //
+// With --rollout P the version manifest reaches P percent of the devices,
+// each chosen by a stable bucket of its device id; the others stay on the
+// last version every device was given ("rolloutFrom"). Publishing the same
+// version again with another P widens (or narrows) the share; without
+// --rollout it goes to everyone.
+//
 // With --sign-key (a PEM Ed25519 private key from `keygen`) each update
 // document gets its detached signature "{file}.sig"; without it stale
 // signatures of the rewritten documents are removed. `keygen` writes the
@@ -38,6 +44,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +69,9 @@ struct CdnPublishOptions {
   int64_t buildTime = 0;
   std::filesystem::path staticConfig;
   std::string signKeyPem;  // empty: unsigned
+  // Staged rollout: the share of devices (percent) that take this version;
+  // the others stay on the last version everyone was given. Empty or 100: all.
+  std::optional<double> rollout;
   // Called after each resource file: done, total.
   std::function<void(size_t, size_t)> progress;
 };

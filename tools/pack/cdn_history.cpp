@@ -51,12 +51,27 @@ bool PatchChainReaches(const ScriptVersion& scripts, int from, int to) {
 
 }  // namespace
 
-std::optional<int> CurrentCdnVersion(const fs::path& cdnRoot) {
+std::optional<VersionConfig> CurrentCdnManifest(const fs::path& cdnRoot) {
   const fs::path path = cdnRoot / VersionConfig::GetFileName();
   if (!fs::exists(path)) return std::nullopt;
   auto parsed = VersionConfig::ReadFile(path);
   if (!parsed) throw std::runtime_error(path.string() + ": " + parsed.error());
-  return parsed.value().resVersion;
+  return std::move(parsed.value());
+}
+
+std::optional<int> CurrentCdnVersion(const fs::path& cdnRoot) {
+  auto manifest = CurrentCdnManifest(cdnRoot);
+  if (!manifest) return std::nullopt;
+  return manifest->resVersion;
+}
+
+std::optional<int> RolloutBase(const fs::path& cdnRoot, int version) {
+  auto current = CurrentCdnManifest(cdnRoot);
+  if (!current) return std::nullopt;
+  // A version still rolling out (or this one, published again with another
+  // share) was not given to everyone: its own base stays the base.
+  if (current->rollout || current->resVersion >= version) return current->rolloutFrom;
+  return current->resVersion;
 }
 
 std::vector<std::string> UnreachableScriptWarnings(const fs::path& cdnRoot, int version) {

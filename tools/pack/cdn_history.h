@@ -8,11 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "update/version_config.h"
+
 namespace tessera::pack {
 
 // The version the folder's version manifest names; nothing for a new CDN.
 // Throws std::runtime_error when the manifest is there but unreadable.
 std::optional<int> CurrentCdnVersion(const std::filesystem::path& cdnRoot);
+// The folder's version manifest; nothing for a new CDN. Throws likewise.
+std::optional<VersionConfig> CurrentCdnManifest(const std::filesystem::path& cdnRoot);
+
+// The version that devices outside a staged rollout of `version` are kept
+// on: the last version the folder gave to every device.
+std::optional<int> RolloutBase(const std::filesystem::path& cdnRoot, int version);
 
 // Warnings, one per line of advice, about served versions below `version`
 // whose clients find no chain of script patches up to `version`.

@@ -13,6 +13,7 @@
 #include "update/config_file.h"
 #include "update/engine/asset_update.h"
 #include "update/engine/package_document.h"
+#include "update/engine/staged_rollout.h"
 #include "update/engine/update_ticks.h"
 #include "update/game_res_path.h"
 #include "update/game_setting.h"
@@ -294,6 +295,10 @@ engine::Routine AssetUpdate::FetchVersionConfigRoutine(bool isTestVersionConfig,
   if (!parsed) ThrowFatalException("VersionConfig is null");
   state_._versionConfig = std::move(parsed.value());
   GameDebug::Log("CDN_VersionConfig:\n" + state_._versionConfig->ToString());
+  if (state_._versionConfig->rollout) {
+    std::string device = StagedRollout::DeviceId(host_.deviceId ? host_.deviceId() : "", GameResPath::persistentDataPath());
+    StagedRollout::HoldBack(*state_._versionConfig, device, state_._curResConfig ? state_._curResConfig->Version : 0);
+  }
   if (onFinish) onFinish();
 }
 

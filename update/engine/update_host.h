@@ -48,6 +48,9 @@ struct UpdateHost {
   std::function<bool()> clearCache;
   // Who this build is, for the blacklist of the static configuration.
   std::function<BuildIdentity()> buildIdentity;
+  // The device's own id, for the bucket of a staged rollout; empty when the
+  // platform has none (the engine then keeps an id of its own).
+  std::function<std::string()> deviceId;
 
   // The helpers the engine calls (each falls back as described above).
   std::string Localise(std::string_view text) const { return localise ? localise(text) : std::string(text); }

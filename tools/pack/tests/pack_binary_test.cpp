@@ -7,6 +7,7 @@
 #include "io/file_io.h"
 #include "io/tests/io_test_support.h"
 #include "testing/run_command.h"
+#include "update/version_config.h"
 
 namespace tessera::pack {
 namespace {
@@ -120,6 +121,24 @@ TEST_F(PackBinaryTest, PublishingAnOlderOrTheSameVersionNeedsForce) {
   const CommandResult forced = Publish(1, "--force");
   EXPECT_EQ(forced.status, 0) << forced.output;
   EXPECT_NE(ReadFileText(dir / "cdn/versionConfig.json").find("\"resVersion\": 1"), std::string::npos);
+}
+
+TEST_F(PackBinaryTest, ARolloutIsWidenedByPublishingItsVersionAgainAndEndsWithoutOne) {
+  WriteFileBytes(dir / "res/Config/info.txt", Bytes("resources"));
+  WriteFileBytes(dir / "scripts/main.lua", Bytes("return {}"));
+  ASSERT_EQ(Publish(1).status, 0);
+  ASSERT_EQ(Publish(2, "--rollout 10").status, 0);
+  const CommandResult wider = Publish(2, "--rollout 50");
+  EXPECT_EQ(wider.status, 0) << wider.output;
+  auto manifest = VersionConfig::ReadFile(dir / "cdn/versionConfig.json").value();
+  EXPECT_EQ(manifest.rollout, 50.0);
+  EXPECT_EQ(manifest.rolloutFrom, 1);
+  ASSERT_EQ(Publish(2).status, 0);  // to everyone
+  EXPECT_EQ(ReadFileText(dir / "cdn/versionConfig.json").find("rollout"), std::string::npos);
+  EXPECT_EQ(Publish(2).status, 1);  // nothing left to widen
+  const CommandResult outOfRange = Publish(3, "--rollout 150");
+  EXPECT_NE(outOfRange.status, 0);
+  EXPECT_TRUE(outOfRange.Has("--rollout")) << outOfRange.output;
 }
 
 TEST_F(PackBinaryTest, PublishingWithoutAPatchChainFromServedVersionsWarns) {

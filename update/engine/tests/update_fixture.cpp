@@ -68,6 +68,7 @@ pack::CdnPublishReport UpdateFixture::Publish(int version, const Version& conten
   options.resSize = content.resSize;
   options.buildTime = 1000;
   options.signKeyPem = signKeyPem;
+  options.rollout = content.rollout;
   if (!content.scripts.empty()) {
     fs::path scripts = root / "src" / ("s" + std::to_string(version));
     fs::remove_all(scripts);

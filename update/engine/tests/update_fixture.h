@@ -49,6 +49,7 @@ class UpdateFixture : public ::testing::Test {
     bool zip = false;
     std::vector<std::string> zipped;  // only these (when `zip` is false)
     float resSize = 1.0f;
+    std::optional<double> rollout;
   };
   pack::CdnPublishReport Publish(int version, const Version& content);
   // Installs version `version` (already published) as the package: its
