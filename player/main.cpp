@@ -272,18 +272,25 @@ bool WriteScreenshot(const player::WindowPlayer& window, const std::string& path
   return false;
 }
 
-// A package's settings with a mistyped key or a value of the wrong type
-// would start a game that silently ignores them; false with the reasons.
-bool PackageSettingsAreSound(const std::string& packageFolder) {
-  if (packageFolder.empty()) return true;
+// Settings with a mistyped key or a value of the wrong type would start a
+// game that silently ignores them; false with the reasons.
+bool SettingsFileIsSound(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const auto problems = CheckSettingsText(text, /*forPackage=*/false);
+  for (const std::string& problem : problems) std::cerr << "tessera-player: " << path.string() << ": " << problem << "\n";
+  return problems.empty();
+}
+
+// The development settings file and the package's settings.
+bool SettingsAreSound(const player::PlayerOptions& options) {
+  if (!options.settingsFile.empty() && std::filesystem::is_regular_file(options.settingsFile)) {
+    if (!SettingsFileIsSound(options.settingsFile)) return false;
+  }
+  if (options.packageFolder.empty()) return true;
   for (const char* name : {"GameSettingDataV2", "GameSettingDataV2.json"}) {
-    const std::filesystem::path path = std::filesystem::path(packageFolder) / name;
-    if (!std::filesystem::is_regular_file(path)) continue;
-    std::ifstream file(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const auto problems = CheckSettingsText(text, /*forPackage=*/false);
-    for (const std::string& problem : problems) std::cerr << "tessera-player: " << path.string() << ": " << problem << "\n";
-    return problems.empty();
+    const std::filesystem::path path = std::filesystem::path(options.packageFolder) / name;
+    if (std::filesystem::is_regular_file(path)) return SettingsFileIsSound(path);
   }
   return true;
 }
@@ -294,7 +301,7 @@ int Run(const player::PlayerOptions& options) {
                  "--scripts or --no-launcher start the Lua host without it\n";
     return 2;
   }
-  if (!PackageSettingsAreSound(options.packageFolder)) return 2;
+  if (!SettingsAreSound(options)) return 2;
   std::error_code ec;
   if (options.fresh) std::filesystem::remove_all(options.dataFolder, ec);
   std::filesystem::create_directories(options.dataFolder, ec);

@@ -313,6 +313,12 @@ TEST_F(PlayerTest, APackageWhoseSettingsHaveAWrongTypeOrUnknownKeyIsRefused) {
       << result.output;
   EXPECT_NE(result.output.find("unknown key \"resDir\" (did you mean 'resdir'?)"), std::string::npos)
       << result.output;
+  // Development mode checks its settings file the same way.
+  std::ofstream(root / "scripts" / "main.lua") << "return {}";
+  std::ofstream(root / "dev.json") << R"({"showUpdateLog": 1})";
+  auto dev = RunPlayer(Args((root / "scripts").string()) + " --settings " + (root / "dev.json").string() + " --frames 3");
+  EXPECT_EQ(dev.status, 2) << dev.output;
+  EXPECT_NE(dev.output.find("dev.json: \"showUpdateLog\" must be a boolean"), std::string::npos) << dev.output;
 }
 
 TEST_F(PlayerTest, HelpExplainsEveryOption) {
