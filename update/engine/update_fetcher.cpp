@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cctype>
+#include <random>
 #include <stdexcept>
 
 #include "engine/engine.h"
@@ -23,7 +25,17 @@ bool IsHtmlPage(const std::vector<uint8_t>& body) {
   return head.starts_with("<html") || head.starts_with("<!doctype html");
 }
 
+double RandomShare() {
+  thread_local std::mt19937_64 generator{std::random_device{}()};
+  return std::uniform_real_distribution<double>(0.0, 1.0)(generator);
+}
+
 }  // namespace
+
+double UpdateFetcher::RetryWait(float retryDelay) const {
+  double share = settings_.retryJitter ? settings_.retryJitter() : RandomShare();
+  return retryDelay * (1.0 + std::clamp(share, 0.0, 1.0));
+}
 
 engine::Routine UpdateFetcher::Fetch(std::string url, FetchResult& out) {
   auto request = engine::WebRequest::Get(url);
@@ -151,7 +163,7 @@ engine::Routine UpdateFetcher::Attempts(std::string url, FetchResult& out, int m
       co_return;
     }
     GameDebug::Log(fmt::format("Try again Link url : {} , time : {}", url, attempt));
-    co_await engine::WaitRealSeconds{retryDelay};
+    co_await engine::WaitRealSeconds{float(RetryWait(retryDelay))};
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // UpdateFetcher: every download of the update engine, over engine/web.
 // FetchWithRetry makes up to `maxRetry` attempts, `retryDelay` seconds of
-// unscaled time apart; an attempt fails on a transport error, an HTTP
+// unscaled time apart plus a random share of that (UpdateSettings::retryJitter); an attempt fails on a transport error, an HTTP
 // error status (unless the form says otherwise), or when no byte arrives
 // for the settings' stall time. An error or portal page served in place of
 // the file ends the fetch at once: asking again brings the same page.
@@ -76,6 +76,9 @@ class UpdateFetcher {
   engine::Routine Attempts(std::string url, FetchResult& out, int maxRetry, float retryDelay, RetryForm form,
                            std::function<std::shared_ptr<DownloadFileSink>(int attempt)> openSink,
                            std::shared_ptr<DownloadFileSink>* sink, uint64_t maxBytes);
+
+  // `retryDelay` plus its jittered share.
+  double RetryWait(float retryDelay) const;
 
   const UpdateSettings& settings_;
 };

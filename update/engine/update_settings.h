@@ -4,6 +4,7 @@
 // manifest public key of settings/update.json, compiled in.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ struct UpdateSettings {
   // failed attempt too: a trickle is no better than silence. 0 = no check.
   uint64_t minBytesPerSecond = 4096;
   double rateWindowSeconds = 30;
+  // Each wait between retries is the spacing plus this share of it, drawn
+  // per wait from 0 up to 1, so clients that failed together (a CDN
+  // outage) do not come back in step. Empty: a random draw.
+  std::function<double()> retryJitter;
   // The most an update document (manifest, configuration, signature) may be.
   uint64_t maxDocumentBytes = uint64_t(16) << 20;
   // The most a zipped resource's entry may unpack to.
