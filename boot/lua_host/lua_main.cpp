@@ -58,21 +58,27 @@ class ScopedSeconds {
   std::chrono::steady_clock::time_point start_;
 };
 
-// One phase of a frame step, for the phase observer.
+// One phase of a frame step, for the phase observer. The frame step looks the
+// observer up once (null when none is set), so phases cost nothing unobserved.
 class Phase {
  public:
-  explicit Phase(const char* name) : name_(name) {
-    if (Host().phaseObserver) Host().phaseObserver(name_, true);
+  Phase(const LuaMain::PhaseObserver* observer, const char* name) : observer_(observer), name_(name) {
+    if (observer_) (*observer_)(name_, true);
   }
   ~Phase() {
-    if (Host().phaseObserver) Host().phaseObserver(name_, false);
+    if (observer_) (*observer_)(name_, false);
   }
   Phase(const Phase&) = delete;
   Phase& operator=(const Phase&) = delete;
 
  private:
+  const LuaMain::PhaseObserver* observer_;
   const char* name_;
 };
+
+const LuaMain::PhaseObserver* ObserverOf(const HostState& host) {
+  return host.phaseObserver ? &host.phaseObserver : nullptr;
+}
 
 // An error that stops the host's creation reaches whoever creates it, with
 // the Lua traceback as its stack.
@@ -177,25 +183,27 @@ void LuaMain::Update() {
   if (!initDone_) return;
   scriptSeconds_ = 0;
   scriptErrors_.Summarise(PlayTime());
+  const HostState& host = Host();
+  const PhaseObserver* observer = ObserverOf(host);
   // Input, network events, queued log lines and finished transfers are
   // handed over before the script's update, which then sees them this frame.
   {
-    const Phase phase("input");
+    const Phase phase(observer, "input");
     if (auto* hotkeys = HotkeyHandler::Instance()) hotkeys->CallUpdate();
   }
   {
-    const Phase phase("network");
+    const Phase phase(observer, "network");
     if (auto* network = NetworkManager::Instance()) network->CallUpdate();
   }
   {
-    const Phase phase("services");
+    const Phase phase(observer, "services");
     GameDebug::CallUpdate();
     QiniuCloud::CallUpdate();
     ResourceManager::CallUpdate();
   }
   if (frame_->has(kUpdate)) {
-    const Phase phase("script update");
-    const ScopedSeconds timing(scriptSeconds_, Host().timeScriptCalls);
+    const Phase phase(observer, "script update");
+    const ScopedSeconds timing(scriptSeconds_, host.timeScriptCalls);
     try {
       frame_->CallOrThrow(kUpdate, engine::Engine::Current().time().deltaTime());
     } catch (const lua::LuaError& e) {
@@ -208,29 +216,31 @@ void LuaMain::Update() {
 
 void LuaMain::LateUpdate() {
   if (!initDone_) return;
+  const HostState& host = Host();
+  const PhaseObserver* observer = ObserverOf(host);
   {
-    const Phase phase("map");
+    const Phase phase(observer, "map");
     // The camera settles first, so the labels above heads follow this frame's view.
     if (Map2DCamera* camera = Map2DCamera::Instance()) camera->CallLateUpdate();
   }
   {
-    const Phase phase("HUD");
+    const Phase phase(observer, "HUD");
     Hud::CallUpdateAll();
   }
   {
-    const Phase phase("late registry");
+    const Phase phase(observer, "late registry");
     UpdateManager::CallLateUpdate();
   }
   if (frame_->has(kLateUpdate)) {
-    const Phase phase("script late update");
-    const ScopedSeconds timing(scriptSeconds_, Host().timeScriptCalls);
+    const Phase phase(observer, "script late update");
+    const ScopedSeconds timing(scriptSeconds_, host.timeScriptCalls);
     try {
       frame_->CallOrThrow(kLateUpdate, engine::Engine::Current().time().deltaTime());
     } catch (const lua::LuaError& e) {
       ReportScriptError(e.what(), e.traceback());
     }
   }
-  const Phase phase("collector");
+  const Phase phase(observer, "collector");
   collectorSeconds_ = collector_.RunFrame(*luaState_);
 }
 
