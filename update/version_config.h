@@ -3,6 +3,7 @@
 // the newest framework, code-library and resource versions and whether a
 // new client package is mandatory. A copy is kept in the data folder.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ class VersionConfig {
   // was given (or on what they hold). Absent: every device updates.
   std::optional<double> rollout;
   std::optional<int> rolloutFrom;
+  // Signed manifests: the time (Unix seconds, UTC) after which a client
+  // refuses the manifest. Absent: no expiry.
+  std::optional<int64_t> expires;
 
   // The rollout members are written only when set, so a manifest without a
   // rollout keeps its form.
@@ -41,6 +45,7 @@ class VersionConfig {
     constexpr bool reading = !std::is_const_v<Self>;
     if (reading || self.rollout) visit("rollout", self.rollout);
     if (reading || self.rolloutFrom) visit("rolloutFrom", self.rolloutFrom);
+    if (reading || self.expires) visit("expires", self.expires);
   }
 
   static ReadResult<VersionConfig> Parse(std::string_view json);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -238,6 +239,11 @@ CdnPublishReport PublishCdn(const CdnPublishOptions& options) {
     version.rollout = *options.rollout;
     version.rolloutFrom = RolloutBase(options.out, options.version);
   }
+  if (!options.signKeyPem.empty() || options.expiresDays) {
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    version.expires = std::chrono::duration_cast<std::chrono::seconds>(now).count() +
+                      int64_t(options.expiresDays.value_or(30) * 86400);
+  }
   // Last, so a client never sees a manifest whose files are not there yet.
   WriteDocument(options.out / VersionConfig::GetFileName(), AsBytes(JsonHelper::ToJson(version, true)), options,
                 report);
@@ -299,6 +305,9 @@ void AddCdnCommands(CLI::App& app, std::function<int(Console&)>& run) {
     publish->add_option("--rollout", args->options.rollout,
                         "Percentage of devices that take this version (staged rollout); the others stay")
         ->check(CLI::Range(0.0, 100.0));
+    publish->add_option("--expires", args->options.expiresDays,
+                        "Days until the signed version manifest expires (default 30)")
+        ->check(CLI::PositiveNumber);
     publish->add_option("--sign-key", args->signKey, "Ed25519 private key (PEM) that signs the documents")
         ->check(CLI::ExistingFile);
     auto* keyOption = publish->add_option("--key", args->key, "Script cipher key (default: the product's)");

@@ -6,6 +6,7 @@
 //                [--zip] [--res-size R] [--framework-ver F] [--dll-version D]
 //                [--force-update] [--build-time T] [--static-config FILE]
 //                [--sign-key FILE] [--key KEY | --settings FILE] [--rollout P]
+//                [--expires DAYS]
 //   tessera-pack cdn sign FILE... --sign-key FILE
 //   tessera-pack keygen -o FILE
 //
@@ -32,6 +33,10 @@
 // last version every device was given ("rolloutFrom"). Publishing the same
 // version again with another P widens (or narrows) the share; without
 // --rollout it goes to everyone.
+//
+// A signed version manifest expires after --expires DAYS (default 30):
+// clients then refuse it, as they refuse one older than what they hold,
+// so a replayed old manifest can neither move them back nor freeze them.
 //
 // With --sign-key (a PEM Ed25519 private key from `keygen`) each update
 // document gets its detached signature "{file}.sig"; without it stale
@@ -72,6 +77,9 @@ struct CdnPublishOptions {
   // Staged rollout: the share of devices (percent) that take this version;
   // the others stay on the last version everyone was given. Empty or 100: all.
   std::optional<double> rollout;
+  // Days until a signed version manifest expires (default 30); unsigned
+  // manifests carry an expiry only when this is set.
+  std::optional<double> expiresDays;
   // Called after each resource file: done, total.
   std::function<void(size_t, size_t)> progress;
 };

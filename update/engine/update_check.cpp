@@ -12,6 +12,7 @@
 #include "logging/game_debug.h"
 #include "update/config_file.h"
 #include "update/engine/asset_update.h"
+#include "update/engine/manifest_freshness.h"
 #include "update/engine/package_document.h"
 #include "update/engine/staged_rollout.h"
 #include "update/engine/update_ticks.h"
@@ -295,6 +296,12 @@ engine::Routine AssetUpdate::FetchVersionConfigRoutine(bool isTestVersionConfig,
   if (!parsed) ThrowFatalException("VersionConfig is null");
   state_._versionConfig = std::move(parsed.value());
   GameDebug::Log("CDN_VersionConfig:\n" + state_._versionConfig->ToString());
+  if (settings_.SignaturesRequired()) {
+    std::string stale = ManifestFreshness::Problem(*state_._versionConfig,
+                                                   state_._curResConfig ? state_._curResConfig->Version : 0,
+                                                   ManifestFreshness::NowUnixSeconds());
+    if (!stale.empty()) ThrowFatalException(stale);
+  }
   if (state_._versionConfig->rollout) {
     std::string device = StagedRollout::DeviceId(host_.deviceId ? host_.deviceId() : "", GameResPath::persistentDataPath());
     StagedRollout::HoldBack(*state_._versionConfig, device, state_._curResConfig ? state_._curResConfig->Version : 0);

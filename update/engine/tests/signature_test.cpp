@@ -20,11 +20,7 @@ namespace {
 
 class SignatureTest : public UpdateFixture {
  protected:
-  SignatureTest() {
-    auto pair = ManifestSignature::Generate();
-    signKeyPem = pair.privateKeyPem;
-    settings.manifestPublicKey = pair.publicKey;
-  }
+  SignatureTest() { SignUpdates(); }
 
   void PublishSigned() {
     Publish(1, {.resources = {{"a", Content(100, 1)}}, .scripts = {{"main.lua", "return 1"}}});

@@ -56,6 +56,12 @@ UpdateFixture::~UpdateFixture() {
   fs::remove_all(root, ec);
 }
 
+void UpdateFixture::SignUpdates() {
+  auto pair = ManifestSignature::Generate();
+  signKeyPem = pair.privateKeyPem;
+  settings.manifestPublicKey = pair.publicKey;
+}
+
 pack::CdnPublishReport UpdateFixture::Publish(int version, const Version& content) {
   fs::path src = root / "src" / ("v" + std::to_string(version));
   fs::remove_all(src);
@@ -69,6 +75,7 @@ pack::CdnPublishReport UpdateFixture::Publish(int version, const Version& conten
   options.buildTime = 1000;
   options.signKeyPem = signKeyPem;
   options.rollout = content.rollout;
+  options.expiresDays = content.expiresDays;
   if (!content.scripts.empty()) {
     fs::path scripts = root / "src" / ("s" + std::to_string(version));
     fs::remove_all(scripts);

@@ -50,12 +50,15 @@ class UpdateFixture : public ::testing::Test {
     std::vector<std::string> zipped;  // only these (when `zip` is false)
     float resSize = 1.0f;
     std::optional<double> rollout;
+    std::optional<double> expiresDays;
   };
   pack::CdnPublishReport Publish(int version, const Version& content);
   // Installs version `version` (already published) as the package: its
   // configuration with every entry packaged, its script and files.
   // `miniLeftOut` names resources a reduced package leaves out.
   void MakePackage(int version, const std::vector<std::string>& miniLeftOut = {});
+  // Publishes signed from now on, with the client holding the public key.
+  void SignUpdates();
   void WriteStaticConfig(const std::vector<std::string>& cdnUrls);
   std::string CdnUrl() const { return server->BaseUrl(); }
   std::string CdnRootUrl() const { return server->BaseUrl() + "/game/android"; }
