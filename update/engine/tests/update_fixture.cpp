@@ -35,6 +35,9 @@ void WriteText(const fs::path& path, std::string_view text) {
 }  // namespace
 
 UpdateFixture::UpdateFixture() {
+  // Retries wait exactly their spacing here, so what a test sees of the
+  // engine clock does not depend on a random draw.
+  settings.retryJitter = [] { return 0.0; };
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   root = fs::temp_directory_path() / "tessera_update_tests" /
          (std::to_string(getpid()) + "." + info->test_suite_name() + "." + info->name());
