@@ -105,8 +105,8 @@ void WriteFileBytes(const fs::path& path, std::span<const uint8_t> bytes) {
   sink.Close();
 }
 
-FileSink::FileSink(const fs::path& path) : path_(path) {
-  file_ = std::fopen(path.c_str(), "wb");
+FileSink::FileSink(const fs::path& path, Mode mode) : path_(path) {
+  file_ = std::fopen(path.c_str(), mode == Mode::Append ? "ab" : "wb");
   if (!file_) ThrowOpenError(path, errno, "write");
 }
 

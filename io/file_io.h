@@ -42,11 +42,13 @@ void ReplaceFileBytes(const std::filesystem::path& path, std::span<const uint8_t
 // Creates the folder that will hold `file`, when it has one and it is missing.
 void CreateParentFolder(const std::filesystem::path& file);
 
-// A file written piece by piece: created (or truncated) on construction,
-// closed by Close() or the destructor. Errors throw FileError.
+// A file written piece by piece: created (or truncated, or with `append`
+// continued at its end) on construction, closed by Close() or the
+// destructor. Errors throw FileError.
 class FileSink {
  public:
-  explicit FileSink(const std::filesystem::path& path);
+  enum class Mode { Truncate, Append };
+  explicit FileSink(const std::filesystem::path& path, Mode mode = Mode::Truncate);
   ~FileSink();
   FileSink(const FileSink&) = delete;
   FileSink& operator=(const FileSink&) = delete;

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <condition_variable>
 #include <fstream>
 #include <map>
@@ -107,6 +108,7 @@ struct TestServer::Impl {
   std::map<std::string, Fault, std::less<>> faults;
   std::map<std::string, std::string, std::less<>> dnsAnswers;
   std::vector<RequestRecord> log;
+  std::map<std::string, uint64_t, std::less<>> bodyBytesSent;
 
   static std::unique_ptr<httplib::Server> MakeServer(const Options& options) {
     if (options.tlsCert.empty() && options.tlsKey.empty()) {
@@ -240,6 +242,11 @@ struct TestServer::Impl {
       auto size = fs::file_size(*file, ec);
       if (!ec) body = std::make_shared<BodySource>(*file, static_cast<size_t>(size));
       mime = MimeType(*file);
+      if (body && !AnswerValidators(*file, req, res)) {
+        // The If-Range names another version: the whole file, never a
+        // piece of this one to join to a piece of that one.
+        const_cast<httplib::Request&>(req).ranges.clear();
+      }
     }
     if (!body || !body->ok()) {
       res.status = 404;
@@ -248,16 +255,38 @@ struct TestServer::Impl {
     }
     res.status = -1;  // 200, or 206 for a range request
     auto start = std::make_shared<std::optional<size_t>>();
-    res.set_content_provider(body->size(), mime,
-                             [this, body, fault, start](size_t offset, size_t length, httplib::DataSink& sink) {
-                               return Provide(*body, fault, *start, offset, length, sink);
-                             });
+    res.set_content_provider(
+        body->size(), mime, [this, body, fault, start, path = req.path](size_t offset, size_t length, httplib::DataSink& sink) {
+          return Provide(*body, fault, *start, offset, length, sink, path);
+        });
+  }
+
+  // Sets the file's ETag (from its size and modification time) and
+  // Last-Modified; false when the request's If-Range matches neither.
+  static bool AnswerValidators(const fs::path& file, const httplib::Request& req, httplib::Response& res) {
+    std::error_code ec;
+    auto size = fs::file_size(file, ec);
+    auto modified = fs::last_write_time(file, ec);
+    if (ec) return true;
+    auto since = std::chrono::file_clock::to_sys(modified).time_since_epoch();
+    std::string etag = "\"" + std::to_string(size) + "-" +
+                       std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count()) + "\"";
+    std::time_t seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char date[64];
+    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    res.set_header("ETag", etag);
+    res.set_header("Last-Modified", date);
+    if (!req.has_header("If-Range")) return true;
+    std::string condition = req.get_header_value("If-Range");
+    return condition == etag || condition == date;
   }
 
   // Writes the next piece of a body at `offset` (of the whole content) with
   // the fault applied; false ends the response and closes the connection.
   bool Provide(BodySource& body, const std::optional<Fault>& fault, std::optional<size_t>& start, size_t offset,
-               size_t length, httplib::DataSink& sink) {
+               size_t length, httplib::DataSink& sink, const std::string& path) {
     if (!start) start = offset;
     const size_t sent = offset - *start;
     size_t piece = std::min(length, kPieceBytes);
@@ -285,7 +314,10 @@ struct TestServer::Impl {
         if (at >= *fault->corruptFrom && (at - *fault->corruptFrom) % 4096 == 0) data[i] = static_cast<char>(~data[i]);
       }
     }
-    return sink.write(data.data(), data.size());
+    if (!sink.write(data.data(), data.size())) return false;
+    std::lock_guard lock(mutex);
+    bodyBytesSent[path] += data.size();
+    return true;
   }
 
   void HandlePost(const httplib::Request& req, httplib::Response& res) {
@@ -449,6 +481,12 @@ size_t TestServer::RequestCount(std::string_view path) const {
   std::lock_guard lock(impl_->mutex);
   return static_cast<size_t>(
       std::count_if(impl_->log.begin(), impl_->log.end(), [&](const RequestRecord& r) { return r.path == path; }));
+}
+
+uint64_t TestServer::BodyBytesSent(std::string_view path) const {
+  std::lock_guard lock(impl_->mutex);
+  auto it = impl_->bodyBytesSent.find(path);
+  return it == impl_->bodyBytesSent.end() ? 0 : it->second;
 }
 
 void TestServer::ClearLog() {

@@ -3,7 +3,9 @@
 // (cpp-httplib), used in-process by tests and wrapped by `tessera-serve`.
 //
 // - GET (and HEAD) serve the files under the root folder, with single
-//   byte-range requests ("Range: bytes=a-b") answered 206. Paths that leave
+//   byte-range requests ("Range: bytes=a-b") answered 206. Files carry an
+//   ETag and Last-Modified; a Range whose If-Range matches neither gets the
+//   whole file (200). Paths that leave
 //   the root ("..", symbolic links out of it) and folders answer 404.
 // - POST to any path is accepted and answered "ok"; its body is kept in the
 //   request log (uploads are tested that way).
@@ -21,6 +23,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -92,6 +95,8 @@ class TestServer {
   std::vector<RequestRecord> RequestLog() const;
   // Requests whose path is `path`.
   size_t RequestCount(std::string_view path) const;
+  // Body bytes of files handed to the network for `path`, all requests together.
+  uint64_t BodyBytesSent(std::string_view path) const;
   void ClearLog();
 
   // Stops answering; idempotent. Stalled responses end.

@@ -46,6 +46,9 @@ using WebHeaders = std::vector<std::pair<std::string, std::string>>;
 class WebBodySink {
  public:
   virtual ~WebBodySink() = default;
+  // Before the first Write: the final response's status and headers
+  // (a resumed body must know whether it got the rest or all of it).
+  virtual bool Begin(long /*status*/, const WebHeaders& /*headers*/) { return true; }
   virtual bool Write(std::span<const uint8_t> bytes) = 0;
   virtual std::string failure() const = 0;
 };

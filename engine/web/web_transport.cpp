@@ -100,6 +100,7 @@ struct WebTransport::Transfer {
   bool tooLarge = false;
   std::shared_ptr<WebBodySink> sink;
   bool sinkFailed = false;
+  bool sinkBegun = false;
   bool statusIsError = false;
   // Byte counts last reported; libcurl's first calls (nothing moved yet)
   // are no activity.
@@ -115,6 +116,15 @@ struct WebTransport::Transfer {
     }
     t->received += n;
     if (t->sink) {
+      if (!t->sinkBegun) {
+        t->sinkBegun = true;
+        long status = 0;
+        curl_easy_getinfo(t->easy.get(), CURLINFO_RESPONSE_CODE, &status);
+        if (!t->sink->Begin(status, t->result.headers)) {
+          t->sinkFailed = true;
+          return 0;
+        }
+      }
       if (t->sink->Write({reinterpret_cast<const uint8_t*>(data), n})) return n;
       t->sinkFailed = true;
       return 0;

@@ -242,6 +242,7 @@ void AssetUpdate::CleanUpBundleResFolder() {
       fs::remove_all(bundleRoot);
       GameDebug::Log("GameResource:Remove GameRes Folder: " + bundleRoot);
     }
+    fs::remove_all(ResourceBatchDownloader::PartialRoot());
     batch_.ForgetPendingDeletes();
     bool cleared = host_.clearCache && host_.clearCache();
     GameDebug::Log("GameResource:Clean Cache " + TrueFalse(cleared));

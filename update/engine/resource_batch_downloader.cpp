@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "engine/engine.h"
 #include "io/md5_hashing.h"
 #include "update/engine/asset_update.h"
+#include "update/engine/download_file_sink.h"
 #include "update/engine/resource_store.h"
 #include "update/game_res_path.h"
 
@@ -24,6 +27,8 @@ struct ResourceBatchDownloader::Batch {
   size_t toFetch = 0;
   int transfers = 0;
 };
+
+std::string ResourceBatchDownloader::PartialRoot() { return GameResPath::bundleRoot() + ".partial"; }
 
 int ResourceBatchDownloader::transfersInFlight() const {
   auto batch = batch_.lock();
@@ -151,8 +156,19 @@ engine::Routine ResourceBatchDownloader::DownloadAssetTask(std::shared_ptr<Batch
   std::string url = newResInfo.GetRemotePath(batch->remoteRoot);
   std::string localPath = newResInfo.GetABPath(GameResPath::bundleRoot());
   FileFetchResult fetched;
-  co_await update_.fetcher().FetchToFile(url, localPath + ".tmp", UpdateSettings::ResourceBodyLimit(newResInfo.size),
-                                         fetched);
+  uint64_t limit = UpdateSettings::ResourceBodyLimit(newResInfo.size);
+  // A file with a digest can be continued across attempts and restarts:
+  // the digest names its partial file and checks the joined result.
+  std::optional<ResumableFile> resumable;
+  std::string_view md5 = newResInfo.MD5.view();
+  if (md5.size() == 32 && std::all_of(md5.begin(), md5.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+    std::string relative = localPath.substr(GameResPath::bundleRoot().size());
+    std::string partial = PartialRoot() + relative + "." + newResInfo.MD5 + ".tmp";
+    resumable = ResumableFile{.path = partial, .validatorPath = partial + ".validator"};
+    co_await update_.fetcher().FetchToResumableFile(url, *resumable, limit, fetched);
+  } else {
+    co_await update_.fetcher().FetchToFile(url, localPath + ".tmp", limit, fetched);
+  }
   --batch->transfers;
   StartQueuedTransfers(batch);
   if (!fetched.storeError.empty()) {
@@ -168,6 +184,10 @@ engine::Routine ResourceBatchDownloader::DownloadAssetTask(std::shared_ptr<Batch
     return StoreDownloadedResource(info, fetched.path, fetched.md5, localPath, limit);
   });
   co_await job;
+  if (resumable) {
+    std::error_code ignored;
+    fs::remove(resumable->validatorPath, ignored);
+  }
   if (!job->outcome.ok()) {
     OnDownloadAssetError(newResInfo, DescribeStoreFailure(job->outcome, url, localPath, false));
     co_return;
@@ -216,6 +236,7 @@ void ResourceBatchDownloader::SweepDownloadFolder() {
     if (it->is_regular_file(ec) && !keep.contains(it->path().generic_string())) doomed.push_back(it->path());
   }
   for (const fs::path& path : doomed) fs::remove(path, ec);
+  fs::remove_all(PartialRoot(), ec);
 }
 
 }  // namespace tessera

@@ -33,6 +33,9 @@ class ResourceBatchDownloader {
 
   // After a save of the configuration: the files it no longer names go.
   void FlushPendingDeletes();
+  // Where interrupted downloads are kept to be continued, beside the
+  // download folder (never mistaken for one of its files).
+  static std::string PartialRoot();
   // After the download folder was emptied.
   void ForgetPendingDeletes() { pendingDeletes_.clear(); }
 

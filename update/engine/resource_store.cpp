@@ -78,6 +78,9 @@ void ExtractEntryTo(const std::filesystem::path& archive, const std::string& loc
 StoreOutcome StoreDownloadedResource(const ResInfo& info, const std::filesystem::path& downloaded,
                                      const std::string& md5, const std::string& localPath, uint64_t maxUnpackedBytes) {
   StoreOutcome outcome;
+  // The download may have been kept elsewhere (a resumable one is).
+  std::error_code noFolder;
+  std::filesystem::create_directories(std::filesystem::path(localPath).parent_path(), noFolder);
   struct Remove {
     const std::filesystem::path& path;
     ~Remove() {

@@ -59,10 +59,28 @@ engine::Routine UpdateFetcher::FetchWithRetry(std::string url, FetchResult& out,
 
 engine::Routine UpdateFetcher::FetchToFile(std::string url, std::string stem, uint64_t maxBytes,
                                            FileFetchResult& out) {
+  // Named, not a temporary: temporaries of a co_await expression are not safe here.
+  std::function<std::shared_ptr<DownloadFileSink>(int)> make = [stem](int attempt) {
+    return std::make_shared<DownloadFileSink>(stem + "." + std::to_string(attempt));
+  };
+  co_await FetchToSink(std::move(url), std::move(make), maxBytes, out);
+}
+
+engine::Routine UpdateFetcher::FetchToResumableFile(std::string url, ResumableFile file, uint64_t maxBytes,
+                                                    FileFetchResult& out) {
+  std::function<std::shared_ptr<DownloadFileSink>(int)> make = [file](int) {
+    return std::make_shared<DownloadFileSink>(file);
+  };
+  co_await FetchToSink(std::move(url), std::move(make), maxBytes, out);
+}
+
+engine::Routine UpdateFetcher::FetchToSink(std::string url,
+                                           std::function<std::shared_ptr<DownloadFileSink>(int attempt)> make,
+                                           uint64_t maxBytes, FileFetchResult& out) {
   std::string openError;
   auto openSink = [&](int attempt) -> std::shared_ptr<DownloadFileSink> {
     try {
-      return std::make_shared<DownloadFileSink>(stem + "." + std::to_string(attempt));
+      return make(attempt);
     } catch (const std::exception& e) {
       openError = e.what();
       return nullptr;
@@ -75,8 +93,7 @@ engine::Routine UpdateFetcher::FetchToFile(std::string url, std::string stem, ui
     out.storeError = openError;
   } else if (!fetched.ok && fetched.error.empty()) {
     out.storeError = sink->failure();
-    std::error_code ignored;
-    std::filesystem::remove(sink->path(), ignored);
+    sink->Discard();
   } else if (!fetched.ok) {
     out.error = fetched.error;
   } else {
@@ -98,8 +115,13 @@ engine::Routine UpdateFetcher::Attempts(std::string url, FetchResult& out, int m
       *sink = openSink(attempt);
       if (!*sink) co_return;
       request->options().bodySink = *sink;
+      if (uint64_t offset = (*sink)->resumeOffset(); offset > 0) {
+        request->SetRequestHeader("Range", fmt::format("bytes={}-", offset));
+        request->SetRequestHeader("If-Range", (*sink)->validator());
+      }
     }
-    if (maxBytes > 0) request->options().maxResponseBytes = maxBytes;
+    uint64_t resumeOffset = openSink ? (*sink)->resumeOffset() : 0;
+    if (maxBytes > 0) request->options().maxResponseBytes = maxBytes > resumeOffset ? maxBytes - resumeOffset : 1;
     request->Send();
     double lastChange = engine.time().unscaledTime();
     uint64_t seen = 0;
@@ -140,10 +162,7 @@ engine::Routine UpdateFetcher::Attempts(std::string url, FetchResult& out, int m
       out.bytes = request->TakeBytes();
       if (form.htmlIsError && IsHtmlPage(openSink ? (*sink)->head() : out.bytes)) {
         GameDebug::Log("DownloadWithRetry  " + url + ": an HTML page was served in place of the file");
-        if (openSink) {
-          std::error_code ignored;
-          std::filesystem::remove((*sink)->path(), ignored);
-        }
+        if (openSink) (*sink)->Discard();
         out.bytes.clear();
         out.ok = false;
         out.error = "Load url error:" + url;
@@ -154,8 +173,10 @@ engine::Routine UpdateFetcher::Attempts(std::string url, FetchResult& out, int m
     }
     GameDebug::Log("DownloadWithRetry  " + url + ": " + failure);
     if (openSink) {
-      std::error_code ignored;
-      std::filesystem::remove((*sink)->path(), ignored);
+      // What arrived of a resumable body is kept for the next attempt,
+      // unless nothing did or the server refused the range asked for.
+      (*sink)->Detach();
+      if (!(*sink)->resumable() || (*sink)->size() == 0 || out.status == 416) (*sink)->Discard();
     }
     if (attempt >= maxRetry) {
       out.ok = false;

@@ -44,6 +44,7 @@ struct FileFetchResult {
 };
 
 class DownloadFileSink;
+struct ResumableFile;
 
 class UpdateFetcher {
  public:
@@ -64,6 +65,12 @@ class UpdateFetcher {
   // `stem` and the attempt's number, digesting it; a body above `maxBytes`
   // fails the attempt. The files of failed attempts are removed.
   engine::Routine FetchToFile(std::string url, std::string stem, uint64_t maxBytes, FileFetchResult& out);
+  // FetchToFile into one file that failed attempts and killed runs leave
+  // as far as it got: the next attempt asks for the rest (Range, guarded
+  // by If-Range with the validator kept beside it) and starts over when
+  // the server's file has changed. On success the validator stays until
+  // the caller has taken the file.
+  engine::Routine FetchToResumableFile(std::string url, ResumableFile file, uint64_t maxBytes, FileFetchResult& out);
   // Blocking fetch: throws std::runtime_error on any failure, a missing
   // content length or a body of another length than announced.
   // A body above `maxBytes` (0: no cap of its own) fails too.
@@ -73,6 +80,8 @@ class UpdateFetcher {
   // The attempts of FetchWithRetry; `openSink` (may be empty) makes the
   // file of each attempt (a file of its own: an aborted transfer may still
   // write to the last one) and returns null when it cannot.
+  engine::Routine FetchToSink(std::string url, std::function<std::shared_ptr<DownloadFileSink>(int attempt)> make,
+                              uint64_t maxBytes, FileFetchResult& out);
   engine::Routine Attempts(std::string url, FetchResult& out, int maxRetry, float retryDelay, RetryForm form,
                            std::function<std::shared_ptr<DownloadFileSink>(int attempt)> openSink,
                            std::shared_ptr<DownloadFileSink>* sink, uint64_t maxBytes);

@@ -6,7 +6,8 @@
 // every run is killed where it means to on any machine. After every kill the data folder must be
 // whole (every configuration parses, every resource file under its final
 // name is complete, the script package loads), no file that was complete
-// is fetched again, and the last run completes the update.
+// is fetched again, and the last run completes the update. A large file
+// killed part way is continued where its kept part ends.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -28,6 +29,15 @@ namespace tessera::update_test {
 namespace {
 
 constexpr int kFiles = 160;
+
+std::string ReadText(const fs::path& file) {
+  auto bytes = ReadFileBytes(file);
+  return {bytes.begin(), bytes.end()};
+}
+
+void WriteBytes(const fs::path& file, std::string_view text) {
+  WriteFileBytes(file, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
 
 class CrashTest : public UpdateFixture {
  protected:
@@ -114,6 +124,46 @@ class CrashTest : public UpdateFixture {
     }
     return complete;
   }
+
+  // The largest partial download in the data folder (0 when none).
+  uint64_t KeptBytes(fs::path* where = nullptr) {
+    uint64_t largest = 0;
+    if (!fs::exists(data / "gameres.partial")) return 0;
+    for (const auto& entry : fs::recursive_directory_iterator(data / "gameres.partial")) {
+      if (entry.path().extension() != ".tmp" || entry.file_size() < largest) continue;
+      largest = entry.file_size();
+      if (where) *where = entry.path();
+    }
+    return largest;
+  }
+
+  // Publishes version 2 with one large file of `size` bytes.
+  std::string PublishLargeFile(size_t size) {
+    Publish(1, Version{.resources = {{"base", Content(100, 1)}}, .scripts = {{"main.lua", "return 1"}}});
+    MakePackage(1);
+    Publish(2, Version{.resources = {{"base", Content(100, 1)}, {"big", Content(size, 7)}},
+                       .scripts = {{"main.lua", "return 2"}}});
+    WriteStaticConfig({CdnUrl()});
+    return ResPath("big", 2);
+  }
+
+  // Version 2 is installed with the large file as `content`.
+  void ExpectInstalled(const std::string& content) {
+    auto saved = SavedResConfig();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->Version, 2);
+    const ResInfo* big = saved->GetResInfo("big");
+    ASSERT_NE(big, nullptr);
+    EXPECT_TRUE(ReadText(big->GetABPath((data / "gameres").string())) == content);
+  }
+
+  std::string LastRange(const std::string& path) {
+    std::string range;
+    for (const auto& request : server->RequestLog()) {
+      if (request.path == path) range = request.Header("Range");
+    }
+    return range;
+  }
 };
 
 TEST_F(CrashTest, KilledAtManyMomentsTheUpdateResumesAndNothingIsTorn) {
@@ -170,6 +220,65 @@ TEST_F(CrashTest, KilledAtManyMomentsTheUpdateResumesAndNothingIsTorn) {
   EXPECT_EQ(saved->Version, 2);
   EXPECT_EQ(DownloadedFiles().size(), size_t(kFiles));
   EXPECT_EQ(ReadFileBytes(data / "script"), ReadFileBytes(cdn() / "script" / "script_2"));
+}
+
+TEST_F(CrashTest, KilledInsideALargeFileEachRunFetchesOnlyTheRest) {
+  constexpr size_t kSize = size_t(64) << 20;
+  const std::string path = PublishLargeFile(kSize);
+  const std::string content = Content(kSize, 7);
+  // Paced a little, so that what the network holds at a kill stays small.
+  server->SetFault(path, tessera::testing::Fault{.chunkBytes = 64 << 10, .chunkDelay = std::chrono::milliseconds(1)});
+  const std::vector<uint64_t> killAt = {8u << 20, 24u << 20, 40u << 20, 60u << 20, 0};
+  uint64_t kept = 0, sent = 0;
+  Run run;
+  for (uint64_t point : killAt) {
+    SCOPED_TRACE(point);
+    server->ClearLog();
+    run = RunDriver(point ? "partial:" + std::to_string(point) : "");
+    EXPECT_EQ(run.killed, point != 0) << run.result;
+    EXPECT_EQ(LastRange(path), kept ? "bytes=" + std::to_string(kept) + "-" : "");
+    fs::path partial;
+    uint64_t nowKept = point ? KeptBytes(&partial) : kSize;
+    ASSERT_GE(nowKept, kept);
+    if (point) {
+      ASSERT_GE(nowKept, point);
+      std::string bytes = ReadText(partial);
+      EXPECT_TRUE(std::string_view(content).starts_with(bytes)) << "the kept part is not the file's first bytes";
+    }
+    uint64_t nowSent = server->BodyBytesSent(path);
+    uint64_t fetchedAgain = (nowSent - sent) - (nowKept - kept);
+    std::printf("run %s %llu MiB: kept %llu bytes, %llu bytes fetched in vain (%.3f%% of the file)\n",
+                point ? "killed at" : "to the end after", (unsigned long long)((point ? point : kept) >> 20), (unsigned long long)nowKept, (unsigned long long)fetchedAgain,
+                100.0 * double(fetchedAgain) / double(kSize));
+    EXPECT_LT(fetchedAgain, kSize / 10);
+    kept = nowKept;
+    sent = nowSent;
+  }
+  EXPECT_TRUE(run.finished) << run.result;
+  ExpectInstalled(content);
+  EXPECT_EQ(KeptBytes(), 0u);
+}
+
+TEST_F(CrashTest, AFileThatChangedOnTheServerStartsOverInsteadOfJoiningTwoVersions) {
+  constexpr size_t kSize = size_t(4) << 20;
+  const std::string path = PublishLargeFile(kSize);
+  const fs::path served = cdn().string() + path.substr(13);
+  const std::string content = ReadText(served);
+  server->SetFault(path, tessera::testing::Fault{.chunkBytes = 64 << 10, .chunkDelay = std::chrono::milliseconds(1)});
+  // A stale node serves another version of the file, and the run is killed part way.
+  WriteBytes(served, Content(kSize, 8));
+  ASSERT_TRUE(RunDriver("partial:" + std::to_string(1 << 20)).killed);
+  ASSERT_GT(KeptBytes(), 0u);
+  const auto stale = fs::last_write_time(served);
+  WriteBytes(served, content);
+  fs::last_write_time(served, stale + std::chrono::seconds(10));
+  server->ClearLog();
+  const uint64_t sentBefore = server->BodyBytesSent(path);
+  Run run = RunDriver("");
+  EXPECT_TRUE(run.finished) << run.result;
+  EXPECT_FALSE(LastRange(path).empty()) << "the kept part was not offered for continuing";
+  EXPECT_GE(server->BodyBytesSent(path) - sentBefore, kSize) << "not the whole file";
+  ExpectInstalled(content);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 //   step:NAME    the sequence's step NAME (or a later one) has started
 //   transfer:N   N resource transfers of this run's batch have started
 //   stored:N     N resource files of this run's batch are stored
+//   partial:N    a partial download ("*.tmp") in the data folder holds N bytes
 
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -47,13 +49,25 @@ size_t StepIndex(std::string_view step) {
 }
 
 // Whether the update has come as far as `point` (see --pause-at).
-bool Reached(const std::string& point, const UpdateSequence& sequence, const UpdateState& state) {
+uintmax_t LargestPartial(const std::string& dataDir) {
+  uintmax_t largest = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(dataDir, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->path().extension() == ".tmp" && it->is_regular_file(ec)) largest = std::max(largest, it->file_size(ec));
+  }
+  return largest;
+}
+
+bool Reached(const std::string& point, const UpdateSequence& sequence, const UpdateState& state,
+             const std::string& dataDir) {
   const size_t colon = point.find(':');
   const std::string kind = point.substr(0, colon), value = point.substr(colon + 1);
   if (kind == "step") return StepIndex(sequence.step) >= StepIndex(value) && StepIndex(value) < STEPS.size();
   const long count = std::atol(value.c_str());
   if (kind == "transfer") return state._finishedCount + state._downloadingCount >= count;
   if (kind == "stored") return state._finishedCount >= count;
+  if (kind == "partial") return LargestPartial(dataDir) >= uintmax_t(count);
   return false;
 }
 
@@ -102,7 +116,7 @@ int main(int argc, char** argv) {
       [&] {
         std::printf("frame %ld\n", ++frame);
         std::fflush(stdout);
-        if (!pauseAt.empty() && !sequence.ended() && Reached(pauseAt, sequence, update->state())) {
+        if (!pauseAt.empty() && !sequence.ended() && Reached(pauseAt, sequence, update->state(), dataDir)) {
           std::printf("paused %s\n", pauseAt.c_str());
           std::fflush(stdout);
           for (;;) ::pause();
