@@ -82,7 +82,7 @@ void HttpController::Setup(HttpSettings settings) {
 
 bool HttpController::DownLoad(std::string uri, FinishCallback downLoadFinishCallBack, ProgressCallback progressCallBack,
                               ErrorCallback errorCallBack, bool isNeedUncompress, ConnectionType type,
-                              std::optional<HeaderTable> headers) {
+                              std::optional<HeaderTable> headers, size_t maxResponseBytes) {
   SimpleWWW* www = _httpController.get();
   if (!www) {
     GameDebug::Log("Http Controller is NULL ");
@@ -96,7 +96,7 @@ bool HttpController::DownLoad(std::string uri, FinishCallback downLoadFinishCall
     return false;
   }
   Pending pending{std::move(uri),  host, std::move(downLoadFinishCallBack), std::move(progressCallBack),
-                  std::move(errorCallBack), isNeedUncompress, type, std::move(headers)};
+                  std::move(errorCallBack), isNeedUncompress, type, std::move(headers), maxResponseBytes};
   if (auto it = _HostMaps.find(host); it != _HostMaps.end()) {
     if (it->second.empty()) {
       std::string url = pending.uri;
@@ -223,6 +223,7 @@ bool HttpController::Start(Pending pending, std::string url, std::optional<Reque
   }
   auto request = std::make_shared<Request>(std::string(Request::HTTP_GET_METHOD), url, std::move(pending.headers));
   request->addressOverride = std::move(address);
+  request->maxResponseBytes = pending.maxResponseBytes;
   std::string host = pending.host;
   try {
     www->Receive(

@@ -57,10 +57,12 @@ class HttpController {
   // when `isNeedUncompress`. True when a request or a name resolution has
   // been started; false (with the error callback called when the URL has
   // no host) when nothing was started.
+  // A body above `maxResponseBytes` (0: the transport's own limit) fails
+  // the attempt, so a server that never ends its answer cannot fill memory.
   bool DownLoad(std::string uri, FinishCallback downLoadFinishCallBack, ProgressCallback progressCallBack = {},
                 ErrorCallback errorCallBack = {}, bool isNeedUncompress = false,
                 ConnectionType type = ConnectionType::Continued_Connect,
-                std::optional<HeaderTable> headers = std::nullopt);
+                std::optional<HeaderTable> headers = std::nullopt, size_t maxResponseBytes = 0);
   // The transfer without the host logic, as given.
   bool RequestWithUrl(std::string uri, FinishCallback downLoadFinishCallBack, ProgressCallback progressCallBack = {},
                       ErrorCallback errorCallBack = {}, bool isNeedUncompress = false,
@@ -92,6 +94,7 @@ class HttpController {
     bool uncompress = false;
     ConnectionType type = ConnectionType::Continued_Connect;
     std::optional<HeaderTable> headers;
+    size_t maxResponseBytes = 0;
   };
 
   HttpController() = default;

@@ -49,6 +49,9 @@ class Request : public std::enable_shared_from_this<Request> {
 
   std::optional<AddressOverride> addressOverride;
 
+  // A larger body fails the request; 0 keeps the transport's own limit.
+  size_t maxResponseBytes = 0;
+
   // The last progress value seen by the time-out check.
   float progress = 0;
 

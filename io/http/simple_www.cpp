@@ -71,6 +71,7 @@ std::shared_ptr<engine::WebRequest> SimpleWWW::StartAttempt(const Request& reque
   }
   web->options().httpStatusIsError = true;
   web->options().freshConnection = connetType == ConnectionType::Short_Connect;
+  if (request.maxResponseBytes > 0) web->options().maxResponseBytes = request.maxResponseBytes;
   return web->Send();
 }
 

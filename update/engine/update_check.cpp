@@ -69,7 +69,7 @@ engine::Routine AssetUpdate::LoadStaticConfigRoutine(bool isTestHttpRoot, Callba
         op->error = e.what();
         op->MarkDone();
       },
-      false, HttpController::ConnectionType::Short_Connect);
+      false, HttpController::ConnectionType::Short_Connect, std::nullopt, settings_.maxDocumentBytes);
   // A refused request (no HTTP controller, no host) calls no callback.
   if (!started && !op->isDone()) {
     op->error = "the request was not started";

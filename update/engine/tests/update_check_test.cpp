@@ -270,15 +270,33 @@ TEST_F(UpdateCheckTest, AnOlderConfigurationUnderTheNewerNameIsRefusedBeforeAnyt
 }
 
 // Documents are capped at the settings' size: an endless or huge answer
-// fails the attempts instead of filling memory.
+// fails the attempts instead of filling memory. The static configuration
+// (fetched by the HTTP controller) and the version manifest (by the update
+// fetcher) are each held to it.
 TEST_F(UpdateCheckTest, ADocumentBeyondTheSizeLimitFailsItsAttempts) {
   PublishTwoVersions();
-  settings.maxDocumentBytes = 16;
+  const auto staticConfigBytes = fs::file_size(cdn() / "servers" / "staticconfig.txt");
+  ASSERT_GT(fs::file_size(cdn() / "versionConfig.json"), staticConfigBytes);
+
+  settings.maxDocumentBytes = staticConfigBytes - 1;
   ASSERT_TRUE(RunUpdate());
+  ASSERT_TRUE(sequence->staticConfigError);
+  EXPECT_NE(sequence->staticConfigError->find(server->BaseUrl() + "/game/android/servers/staticconfig.txt"),
+            std::string::npos)
+      << *sequence->staticConfigError;
+  EXPECT_TRUE(sequence->errors.empty());
+  EXPECT_TRUE(LoggedContaining("response larger than " + std::to_string(staticConfigBytes - 1) + " bytes"));
+
+  // Exactly its size passes; the larger manifest then fails.
+  StopEngine();
+  ClearLog();
+  settings.maxDocumentBytes = staticConfigBytes;
+  ASSERT_TRUE(RunUpdate());
+  EXPECT_FALSE(sequence->staticConfigError) << *sequence->staticConfigError;
   ASSERT_EQ(sequence->errors.size(), 1u);
   EXPECT_NE(sequence->errors[0].find("Load url error:" + CdnRootUrl() + "/versionConfig.json"), std::string::npos)
       << sequence->errors[0];
-  EXPECT_TRUE(LoggedContaining("response larger than 16 bytes"));
+  EXPECT_TRUE(LoggedContaining("response larger than " + std::to_string(staticConfigBytes) + " bytes"));
 }
 
 TEST_F(UpdateCheckTest, APackageOnlyStartCopiesTheConfigurationAndTheScript) {
