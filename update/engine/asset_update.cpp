@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -10,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/scene/scene_object.h"
 #include "update/config_file.h"
+#include "update/engine/storage_room.h"
 #include "update/engine/update_ticks.h"
 #include "update/game_res_path.h"
 
@@ -110,11 +112,18 @@ std::string AssetUpdate::FormatBytes(int64_t bytes, float resRatio) {
 }
 
 bool AssetUpdate::ValidateStorageSpace(int64_t needSize) {
-  if (!host_.IsMobile()) return true;
-  int64_t available = host_.AvailableStorageKiB() * 1024;
-  if (available >= needSize) return true;
+  // The data folder's own file system on every platform; on phones the
+  // facade's figure too, whichever is smaller.
+  std::optional<int64_t> room = StorageRoom::FreeBytes(GameResPath::persistentDataPath());
+  if (host_.IsMobile()) {
+    int64_t facade = host_.AvailableStorageKiB() * 1024;
+    room = room ? std::min(*room, facade) : facade;
+  }
+  if (!room || *room >= needSize) return true;
+  int64_t available = *room;
   std::string msg = fmt::format(fmt::runtime(host_.Localise("当前剩余手机空间不足，需要{0}，请清理手机空间再尝试。")),
                                 FormatBytes(needSize - available, 1));
+  GameDebug::LogError(msg);
   ReportError(msg);
   return false;
 }

@@ -15,6 +15,7 @@
 #include "update/engine/asset_update.h"
 #include "update/engine/download_file_sink.h"
 #include "update/engine/resource_store.h"
+#include "update/engine/storage_room.h"
 #include "update/game_res_path.h"
 
 namespace fs = std::filesystem;
@@ -69,7 +70,7 @@ void ResourceBatchDownloader::FlushPendingDeletes() {
 
 engine::Routine ResourceBatchDownloader::Download(ResPatchInfo plan, std::function<void()> onFinish) {
   update_.PrintInfo(update_.host().Localise("准备游戏资源下载中"));
-  if (!update_.ValidateStorageSpace(plan.TotalFileSize)) co_return;
+  if (!update_.ValidateStorageSpace(StorageRoom::NeededFor(plan))) co_return;
   if (update_.OnBeginResUpdate) update_.OnBeginResUpdate();
   auto started = std::chrono::steady_clock::now();
   state_.isDownloadAsset = true;

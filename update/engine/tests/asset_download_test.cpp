@@ -308,7 +308,8 @@ TEST_F(AssetDownloadTest, AnEntryWithoutMd5IsStoredUnchecked) {
   EXPECT_EQ(DownloadedFiles().size(), size_t(kFiles));
 }
 
-// The data folder on a small file system that the update overfills.
+// The data folder on a small file system that the update would overfill:
+// the room is measured there before any file is fetched.
 TEST_F(AssetDownloadTest, AFullDiskIsAClearErrorAndTheNextStartGoesOn) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs as the data folder needs root";
   fs::create_directories(data);
@@ -321,10 +322,11 @@ TEST_F(AssetDownloadTest, AFullDiskIsAClearErrorAndTheNextStartGoesOn) {
   } unmount{data};
   PublishBatch(40000);  // 480 kB of files for 256 kB of room
   ASSERT_TRUE(RunUpdate());
-  ASSERT_FALSE(sequence->errors.empty());
-  EXPECT_TRUE(sequence->errors[0].starts_with("Save Asset Error: " + (data / "gameres").string()))
-      << sequence->errors[0];
-  EXPECT_TRUE(sequence->errors[0].find("No space left on device") != std::string::npos) << sequence->errors[0];
+  ASSERT_EQ(sequence->errors.size(), 1u);
+  EXPECT_TRUE(sequence->errors[0].starts_with("当前剩余手机空间不足，需要")) << sequence->errors[0];
+  EXPECT_TRUE(Logged(sequence->errors[0]));
+  EXPECT_EQ(ResRequests(), 0u);
+  EXPECT_EQ(SavedResConfig()->Version, 1);
   StopEngine();
   // Whatever was saved is whole, and with room the next start completes.
   ASSERT_EQ(::mount("tmpfs", data.c_str(), "tmpfs", MS_REMOUNT, "size=4m"), 0) << std::strerror(errno);
