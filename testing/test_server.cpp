@@ -255,10 +255,11 @@ struct TestServer::Impl {
     }
     res.status = -1;  // 200, or 206 for a range request
     auto start = std::make_shared<std::optional<size_t>>();
-    res.set_content_provider(
-        body->size(), mime, [this, body, fault, start, path = req.path](size_t offset, size_t length, httplib::DataSink& sink) {
-          return Provide(*body, fault, *start, offset, length, sink, path);
-        });
+    auto provide = [this, body, fault, start, path = req.path](size_t offset, size_t length,
+                                                                 httplib::DataSink& sink) {
+      return Provide(*body, fault, *start, offset, length, sink, path);
+    };
+    res.set_content_provider(body->size(), mime, provide);
   }
 
   // Sets the file's ETag (from its size and modification time) and

@@ -28,7 +28,9 @@ std::optional<std::string_view> HeaderValue(const engine::WebHeaders& headers, s
 
 // A weak ETag never matches an If-Range: only a strong one or the date will do.
 std::string ValidatorOf(const engine::WebHeaders& headers) {
-  if (auto tag = HeaderValue(headers, "ETag"); tag && !tag->empty() && !tag->starts_with("W/")) return std::string(*tag);
+  if (auto tag = HeaderValue(headers, "ETag"); tag && !tag->empty() && !tag->starts_with("W/")) {
+    return std::string(*tag);
+  }
   if (auto date = HeaderValue(headers, "Last-Modified"); date && !date->empty()) return std::string(*date);
   return {};
 }
@@ -122,7 +124,8 @@ bool DownloadFileSink::StartOver(const engine::WebHeaders& headers) {
     if (validator_.empty()) {
       std::filesystem::remove(*validatorPath_, ec);
     } else {
-      WriteFileBytes(*validatorPath_, std::span(reinterpret_cast<const uint8_t*>(validator_.data()), validator_.size()));
+      auto bytes = std::span(reinterpret_cast<const uint8_t*>(validator_.data()), validator_.size());
+      WriteFileBytes(*validatorPath_, bytes);
     }
   } catch (const std::exception& e) {
     failure_ = e.what();

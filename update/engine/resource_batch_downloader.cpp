@@ -162,7 +162,10 @@ engine::Routine ResourceBatchDownloader::DownloadAssetTask(std::shared_ptr<Batch
   // the digest names its partial file and checks the joined result.
   std::optional<ResumableFile> resumable;
   std::string_view md5 = newResInfo.MD5.view();
-  if (md5.size() == 32 && std::all_of(md5.begin(), md5.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+  bool hexDigest = md5.size() == 32 && std::all_of(md5.begin(), md5.end(), [](char c) {
+                     return std::isxdigit(static_cast<unsigned char>(c));
+                   });
+  if (hexDigest) {
     std::string relative = localPath.substr(GameResPath::bundleRoot().size());
     std::string partial = PartialRoot() + relative + "." + newResInfo.MD5 + ".tmp";
     resumable = ResumableFile{.path = partial, .validatorPath = partial + ".validator"};

@@ -248,7 +248,8 @@ TEST_F(CrashTest, KilledInsideALargeFileEachRunFetchesOnlyTheRest) {
     uint64_t nowSent = server->BodyBytesSent(path);
     uint64_t fetchedAgain = (nowSent - sent) - (nowKept - kept);
     std::printf("run %s %llu MiB: kept %llu bytes, %llu bytes fetched in vain (%.3f%% of the file)\n",
-                point ? "killed at" : "to the end after", (unsigned long long)((point ? point : kept) >> 20), (unsigned long long)nowKept, (unsigned long long)fetchedAgain,
+                point ? "killed at" : "to the end after", (unsigned long long)((point ? point : kept) >> 20),
+                (unsigned long long)nowKept, (unsigned long long)fetchedAgain,
                 100.0 * double(fetchedAgain) / double(kSize));
     EXPECT_LT(fetchedAgain, kSize / 10);
     kept = nowKept;
