@@ -24,6 +24,13 @@ constexpr std::string_view kOkButton = "SimpleWin/simple_OKButton";
 constexpr std::string_view kOkLabel = "SimpleWin/simple_OKButton/simple_OKLabel";
 constexpr std::string_view kCancelButton = "SimpleWin/simple_CancelButton";
 constexpr std::string_view kCancelLabel = "SimpleWin/simple_CancelButton/simple_CancelLabel";
+constexpr std::string_view kSurfaces[] = {"Mask",
+                                          "SimpleWin/Frame",
+                                          "SimpleWin/Panel",
+                                          "SimpleWin/simple_OKButton/Frame",
+                                          "SimpleWin/simple_OKButton/Face",
+                                          "SimpleWin/simple_CancelButton/Frame",
+                                          "SimpleWin/simple_CancelButton/Face"};
 
 engine::SceneObject* LabelledButton(const char* name, const char* labelName, engine::SceneObject* parent, float x) {
   auto* button = engine::SceneObject::Create(name, parent);
@@ -47,6 +54,14 @@ engine::SceneObject* BuildPlainDialog() {
   LabelledButton("simple_OKButton", "simple_OKLabel", win, -120);
   LabelledButton("simple_CancelButton", "simple_CancelLabel", win, 120);
   return view;
+}
+
+// The middle of a widget's box in its parent's space.
+engine::Vector3 BoxCentre(engine::UIWidget& widget) {
+  const engine::Vector2 offset = widget.pivotOffset();
+  const engine::Vector2 size = widget.localSize();
+  const engine::Vector3 at = widget.transform().localPosition();
+  return {at.x + (0.5f - offset.x) * size.x, at.y + (0.5f - offset.y) * size.y, at.z};
 }
 
 std::string Buttons(const std::string& ok, const std::string& cancel, bool hasCancel) {
@@ -98,7 +113,9 @@ std::optional<BuiltInDialogueViewController::Contents> BuiltInDialogueViewContro
 
 void BuiltInDialogueViewController::Bind() {
   engine::SceneObject* view = sceneObject();
+  for (std::string_view surface : kSurfaces) LauncherUI::Paint(view, surface);
   _infoLabel = LauncherUI::Label(view, kInfoLabel);
+  if (_infoLabel) _infoCentre = BoxCentre(*_infoLabel);
   _okText = LauncherUI::Label(view, kOkLabel);
   _cancelText = LauncherUI::Label(view, kCancelLabel);
   _okButton = LauncherUI::Button(view, kOkButton);
@@ -121,6 +138,13 @@ void BuiltInDialogueViewController::Show(const std::string& msg, Handler okHandl
   _cancelHandler = std::move(cancelHandler);
   if (_infoLabel) {
     _infoLabel->set_pivot(static_cast<engine::UIWidget::Pivot>(static_cast<int>(pivot)));
+    // The pivot aligns the text; the box stays where the template put it,
+    // so a left-aligned question starts at the box's left edge and wraps
+    // inside it instead of starting at the centre.
+    const engine::Vector2 offset = _infoLabel->pivotOffset();
+    const engine::Vector2 size = _infoLabel->localSize();
+    _infoLabel->transform().set_localPosition({_infoCentre.x + (offset.x - 0.5f) * size.x,
+                                               _infoCentre.y + (offset.y - 0.5f) * size.y, _infoCentre.z});
     _infoLabel->set_alignment(pivot == DialogPivot::Left ? engine::TextAlignment::Left : engine::TextAlignment::Center);
     _infoLabel->set_text(msg);
   }

@@ -95,6 +95,7 @@ class BuiltInDialogueViewController : public engine::Component {
   engine::UIButton* _okButton = nullptr;
   engine::UIButton* _cancelButton = nullptr;
   engine::Vector3 _okPosition;
+  engine::Vector3 _infoCentre;  // the message box's middle, whatever the pivot
   bool _answerPending = false;
   bool _closing = false;
 };

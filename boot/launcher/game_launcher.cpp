@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -149,6 +150,14 @@ void GameLauncher::CreateUpdateEngine() {
   update_->SetLogHanlder([](const std::string& text) { ShowTips(text); },
                          [](const std::string& text) { ShowError(text); });
   update_->SetHost(MakeLauncherUpdateHost());
+  update_->OnBeginResUpdate = [alive = Alive()] {
+    if (GameLauncher* launcher = alive.get()) launcher->downloadTotal_ = 0;
+    GameLauncherViewController::ShowProgress(0);
+  };
+  update_->OnFinishResUpdate = [alive = Alive()] {
+    if (GameLauncher* launcher = alive.get()) launcher->downloadTotal_ = -1;
+    GameLauncherViewController::ShowProgress(1);
+  };
   update_->SetSettings(LoadUpdateSettings());
   if (auto* assets = AssetManager::Instance()) assets->SetUpdateLink(update_);
 }
@@ -378,7 +387,17 @@ void GameLauncher::HandOver() {
 
 // ------------------------------------------------------------------ every frame
 
+// The batch sets its byte count after announcing itself and counts the
+// files already present off it at once: the largest count seen is the whole.
+void GameLauncher::ShowDownloadProgress() {
+  const int64_t remaining = std::max<int64_t>(0, update_->state()._remainingSize);
+  downloadTotal_ = std::max(downloadTotal_, remaining);
+  GameLauncherViewController::ShowProgress(
+      downloadTotal_ > 0 ? 1.0f - static_cast<float>(double(remaining) / double(downloadTotal_)) : 0.0f);
+}
+
 void GameLauncher::Update() {
+  if (downloadTotal_ >= 0 && update_) ShowDownloadProgress();
   if (!engine::Engine::Current().input().GetKeyDown(engine::KeyCode::Escape)) return;
   const std::string question = Lan("退出游戏");
   // The question replaces an open dialog; "取消" brings that one back, so an

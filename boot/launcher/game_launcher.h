@@ -12,11 +12,15 @@
 // repeat the state or quit. The update engine's fatal errors end the launch
 // in the error dialog, whose only button quits.
 //
+// While resources download, the launch screen's bar shows the share of
+// the bytes done.
+//
 // The escape (back) key asks whether to quit, in every state, until scripts
 // destroy the launcher's object (Utils.HideGameLoading).
 //
 // One instance, main thread only; its static state is cleared with the engine.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -81,11 +85,15 @@ class GameLauncher : public engine::Component {
   void HandOver();
   void ShowVersionLine();
   std::string RemoteVersionText() const;
+  void ShowDownloadProgress();
   static void Step(std::string_view step, std::string_view category = CATEGORY);
   static std::string Lan(std::string_view text);
 
   AssetUpdate* update_ = nullptr;
   std::string localVersionText_ = "null";
+  // The bytes the running resource download had left when it began; -1
+  // while none runs.
+  int64_t downloadTotal_ = -1;
 };
 
 }  // namespace tessera

@@ -57,6 +57,12 @@ void GameLauncherViewController::Bind(const std::string& version) {
     }
     reset->onClick.Add(this, [] { OnResetClick(); });
   }
+  LauncherUI::Paint(view, "ProgressBar");
+  LauncherUI::Paint(view, "ProgressBar/Track");
+  bar_ = TextureAt(view, "ProgressBar");
+  fill_ = LauncherUI::Paint(view, "ProgressBar/Fill");
+  if (fill_) fillWidth_ = float(fill_->width());
+  if (bar_) bar_->sceneObject()->SetActive(false);
   FitBackground();
   if (tips_) tips_->sceneObject()->SetActive(false);
   if (version_) version_->set_text(version);
@@ -97,6 +103,24 @@ void GameLauncherViewController::ShowTips(const std::string& tips) {
   screen->tips_->set_text(tips);
 }
 
+void GameLauncherViewController::ShowProgress(float fraction) {
+  auto* screen = Instance();
+  if (!screen || !screen->bar_) return;
+  if (fraction < 0) {
+    screen->bar_->sceneObject()->SetActive(false);
+    screen->progress_ = -1;
+    return;
+  }
+  fraction = std::min(fraction, 1.0f);
+  screen->progress_ = fraction;
+  screen->bar_->sceneObject()->SetActive(true);
+  if (!screen->fill_) return;
+  const int width = int(std::lround(fraction * screen->fillWidth_));
+  // A widget is at least 2 wide: an empty bar hides its fill instead.
+  screen->fill_->sceneObject()->SetActive(width >= 2);
+  screen->fill_->SetDimensions(std::max(width, 2), screen->fill_->height());
+}
+
 void GameLauncherViewController::ShowVersion(const std::string& packageFullVer, int packageSvnVersion,
                                              const std::string& fullVer, int svnVersion) {
   auto* screen = Instance();
@@ -130,6 +154,7 @@ void GameLauncherViewController::OnResetClick() {
 std::string GameLauncherViewController::tipText() const { return tips_ ? tips_->text() : std::string(); }
 bool GameLauncherViewController::tipVisible() const { return tips_ && tips_->sceneObject()->activeSelf(); }
 std::string GameLauncherViewController::versionText() const { return version_ ? version_->text() : std::string(); }
+float GameLauncherViewController::progress() const { return progress_; }
 std::shared_ptr<engine::Texture> GameLauncherViewController::background() const {
   return background_ ? background_->texture() : nullptr;
 }

@@ -6,7 +6,9 @@
 // "Textures/loginBG", both read from the package), the progress tip
 // ("tipsLbl", hidden while there is no tip), the version line and the
 // repair button ("TopRightAnchor/VersionLabel", "TopRightAnchor/resetBtn").
-// The repair button asks, then cleans the downloaded resources and the
+// Beneath the tip, a bar ("ProgressBar" with its "Fill", plain surfaces
+// coloured by the template) shows a download's share done; hidden until a
+// download begins. The repair button asks, then cleans the downloaded resources and the
 // code-library folders and restarts the application (on the desktop, which
 // cannot restart itself, it quits); the clean-up flag stays marked so the
 // end of the run does not save a configuration naming deleted files.
@@ -45,6 +47,9 @@ class GameLauncherViewController : public engine::Component {
   static void ShowLoadingBg();
   // An empty text hides the tip line; without a screen nothing happens.
   static void ShowTips(const std::string& tips);
+  // The download bar ("ProgressBar", its fill "ProgressBar/Fill"): filled
+  // to `fraction` (0..1); a negative one hides the bar.
+  static void ShowProgress(float fraction);
   // "App:{0} Base:{1}.{2} Res:{3}.{4}"
   static void ShowVersion(const std::string& packageFullVer, int packageSvnVersion, const std::string& fullVer,
                           int svnVersion);
@@ -55,6 +60,8 @@ class GameLauncherViewController : public engine::Component {
   std::string tipText() const;
   bool tipVisible() const;
   std::string versionText() const;
+  // The bar's fill, 0..1; -1 while the bar is hidden or missing.
+  float progress() const;
   std::shared_ptr<engine::Texture> background() const;
   std::string backgroundName() const { return backgroundName_; }
 
@@ -69,6 +76,10 @@ class GameLauncherViewController : public engine::Component {
   engine::UITexture* background_ = nullptr;
   engine::UILabel* tips_ = nullptr;
   engine::UILabel* version_ = nullptr;
+  engine::UITexture* bar_ = nullptr;
+  engine::UITexture* fill_ = nullptr;
+  float fillWidth_ = 0;  // the fill's width when full
+  float progress_ = -1;
   std::string backgroundName_;
 };
 

@@ -3,12 +3,14 @@
 #include "logging/game_debug.h"
 #include "engine/bundle/resources.h"
 #include "engine/bundle/scene_template.h"
+#include "engine/render/texture.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_collider.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_root.h"
+#include "engine/ui/ui_texture.h"
 
 namespace tessera {
 
@@ -44,6 +46,25 @@ engine::UIButton* LauncherUI::Button(engine::SceneObject* root, std::string_view
   if (auto* button = child->GetComponent<engine::UIButton>()) return button;
   if (!child->GetComponent<engine::UICollider>()) child->AddComponent<engine::UICollider>();
   return child->AddComponent<engine::UIButton>();
+}
+
+engine::UITexture* LauncherUI::Paint(engine::SceneObject* root, std::string_view path) {
+  struct Plain {
+    std::shared_ptr<engine::Texture2D> texture;
+  };
+  auto* child = root ? root->FindChild(path) : nullptr;
+  auto* surface = child ? child->GetComponent<engine::UITexture>() : nullptr;
+  if (!surface || surface->texture()) return surface;
+  auto& plain = engine::PerEngine<Plain>().texture;
+  if (!plain) {
+    plain = std::make_shared<engine::Texture2D>(2, 2);
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 2; ++x) plain->SetPixel(x, y, engine::Color::white());
+    }
+    plain->Apply();
+  }
+  surface->set_mainTexture(plain);
+  return surface;
 }
 
 size_t LauncherUI::CharCount(std::string_view text) {

@@ -4,6 +4,10 @@
 // made from its built-in template (the package's "Resources" folder, so the
 // views work before the first update), and the log of the player's
 // automatic dialog answers. Main thread only.
+//
+// Plain surfaces: a template's UITexture without a picture draws nothing;
+// Paint gives the ones a view names a plain white picture, so their colour
+// (set in the template) fills their box: panels, frames, bars.
 
 #include <string>
 #include <string_view>
@@ -17,6 +21,7 @@ namespace engine {
 class SceneObject;
 class UIButton;
 class UILabel;
+class UITexture;
 }  // namespace engine
 
 class LauncherUI {
@@ -32,6 +37,10 @@ class LauncherUI {
   // The named child's label / button; a button without a UIButton gets one.
   static engine::UILabel* Label(engine::SceneObject* root, std::string_view path);
   static engine::UIButton* Button(engine::SceneObject* root, std::string_view path);
+
+  // Gives the UITexture at `path` under `root` the plain picture, when it
+  // has none; null when there is no such texture.
+  static engine::UITexture* Paint(engine::SceneObject* root, std::string_view path);
 
   // Code points of UTF-8 text.
   static size_t CharCount(std::string_view text);

@@ -40,7 +40,14 @@ class WindowPlayer {
 
   void PumpEvents();
 
-  void CaptureFrame(int frame) { captureFrame_ = frame; }
+  // A new request drops the pixels kept before.
+  void CaptureFrame(int frame) {
+    captureFrame_ = frame;
+    capture_.reset();
+    captureError_.clear();
+  }
+  // Drawing passes so far (the frame numbers CaptureFrame counts).
+  int frames() const { return frames_; }
   // Off: only the frame to capture is drawn (a screenshot of a headless
   // run, where nobody watches the other frames). On by default.
   void set_drawEveryFrame(bool on) { drawEveryFrame_ = on; }

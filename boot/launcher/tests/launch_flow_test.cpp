@@ -95,9 +95,17 @@ TEST_F(LaunchFlow, AnUpdateDownloadsTheChangedResourcesAndScripts) {
   world.InstallPackage(SampleGame(1));
   world.PublishCdn(SampleGame(2), {SampleGame(1)});
   auto run = Start(Answer::First);
-  ASSERT_TRUE(run->RunUntil(Started)) << ::testing::PrintToString(run->log.Messages());
+  // The download bar's fill, each time it changes.
+  std::vector<float> bar;
+  ASSERT_TRUE(run->RunUntil([&] {
+    const auto* screen = GameLauncherViewController::Instance();
+    if (screen && (bar.empty() || bar.back() != screen->progress())) bar.push_back(screen->progress());
+    return Started();
+  })) << ::testing::PrintToString(run->log.Messages());
   run->Frames(2);
   EXPECT_TRUE(run->Logged("game: start    2")) << "the patched scripts run";
+  // Hidden until the download, then empty, filled with the one file.
+  EXPECT_EQ(bar, (std::vector<float>{-1, 0, 1}));
   // Off Wi-Fi the size is asked first; the first answer updates.
   EXPECT_TRUE(run->Logged("BuiltInDialogue answer: [更新]"));
   EXPECT_EQ(Requests("/cdn/game/android/res/config/info_"), 1);
