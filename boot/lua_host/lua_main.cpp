@@ -23,6 +23,7 @@
 #include "ui/hotkey_handler.h"
 #include "ui/hud.h"
 #include "ui/touch_gesture_handler.h"
+#include "update/script_trial.h"
 #include "world/map2d_camera.h"
 #include "timing/update_manager.h"
 
@@ -120,6 +121,10 @@ void LuaMain::SetPhaseObserver(PhaseObserver observer) { Host().phaseObserver = 
 
 void LuaMain::Awake() {
   Host().instance = this;
+  if (Host().scriptFolder.empty()) {
+    trial_ = std::make_unique<ScriptTrial>(engine::Engine::Current().application().persistentDataPath());
+    trial_->StartAttempted();
+  }
   // The services exist before the state opens, so the bindings and main.lua
   // find them.
   try {
@@ -128,12 +133,23 @@ void LuaMain::Awake() {
     RunMain();
   } catch (const lua::LuaError& e) {
     startError_ = e.what();
+    StartFailed();
     RethrowWithTraceback(e);
   } catch (const std::exception& e) {
     startError_ = e.what();
+    StartFailed();
     throw;
   }
   CodeHandler::Run();
+}
+
+// The next start runs the scripts that last started, once a new version has
+// failed often enough.
+void LuaMain::StartFailed() {
+  if (!trial_) return;
+  if (auto rollback = trial_->RollBackIfFailing()) {
+    TalkingData::OnEventStep(ScriptTrial::ROLLBACK_EVENT, rollback->Step());
+  }
 }
 
 void LuaMain::CreateServices() { CreateFrameworkServices(ServiceStage::Host); }
@@ -172,10 +188,12 @@ void LuaMain::Start() {
       ReportScriptError(e.what(), e.traceback());
       startFailed_ = true;
       luaStart_->Dispose();
+      StartFailed();
       return;  // initDone stays false
     }
     luaStart_->Dispose();
   }
+  if (trial_) trial_->StartSucceeded();
   initDone_ = true;
 }
 

@@ -14,6 +14,8 @@
 
 namespace tessera {
 
+class ScriptTrial;
+
 namespace lua {
 class LuaState;
 class ScriptFunction;
@@ -69,6 +71,7 @@ class LuaMain : public engine::Component {
   void OpenState();
   void RunMain();
   void ReportScriptError(std::string_view message, std::string_view traceback);
+  void StartFailed();
 
   std::unique_ptr<lua::LuaState> luaState_;
   std::unique_ptr<lua::ScriptFunction> luaStart_;
@@ -82,6 +85,7 @@ class LuaMain : public engine::Component {
   double scriptSeconds_ = 0;
   double collectorSeconds_ = 0;
   ScriptErrorLog scriptErrors_;
+  std::unique_ptr<ScriptTrial> trial_;  // the script package's, when it runs from one
 };
 
 // `CodeHandler.Run`: the hook where generated start-up code goes; it does nothing.

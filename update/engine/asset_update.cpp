@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/scene/scene_object.h"
 #include "update/config_file.h"
+#include "update/script_trial.h"
 #include "update/engine/storage_room.h"
 #include "update/engine/update_ticks.h"
 #include "update/game_res_path.h"
@@ -252,6 +253,7 @@ void AssetUpdate::CleanUpBundleResFolder() {
       GameDebug::Log("GameResource:Remove GameRes Folder: " + bundleRoot);
     }
     fs::remove_all(ResourceBatchDownloader::PartialRoot());
+    ScriptTrial(GameResPath::persistentDataPath()).Forget();
     batch_.ForgetPendingDeletes();
     bool cleared = host_.clearCache && host_.clearCache();
     GameDebug::Log("GameResource:Clean Cache " + TrueFalse(cleared));

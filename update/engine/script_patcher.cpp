@@ -9,6 +9,7 @@
 #include "io/md5_hashing.h"
 #include "update/config_file.h"
 #include "update/engine/asset_update.h"
+#include "update/script_trial.h"
 #include "update/engine/update_ticks.h"
 #include "update/game_res_path.h"
 
@@ -47,6 +48,9 @@ engine::Routine ScriptPatcher::FetchScriptVersion() {
 engine::Routine ScriptPatcher::UpdateScript(std::function<void()> onFinish) {
   update_.host().Step("GameLauncher", "UpdateScriptFile 9");
   co_await CopyPackageScript();
+  ScriptTrial trial(GameResPath::persistentDataPath());
+  // The last starts may have failed without the host living to say so.
+  if (auto rollback = trial.RollBackIfFailing()) update_.host().Step(ScriptTrial::ROLLBACK_EVENT, rollback->Step());
   std::string scriptPath = GameResPath::DataFile(GameResPath::SCRIPT_FILE);
   _curScript = std::make_unique<LuaScript>();
   try {
@@ -61,8 +65,16 @@ engine::Routine ScriptPatcher::UpdateScript(std::function<void()> onFinish) {
     co_return;
   }
   int cur = _curScript->scriptVersion;
+  installedVersion_ = cur;
   int target = state_._versionConfig ? state_._versionConfig->resVersion : 0;
   GameDebug::Log(fmt::format("检查脚本版本 curScriptVer={0} newScriptVersion={1}", cur, target));
+  if (cur < target && trial.Rejected(target)) {
+    GameDebug::Log(fmt::format("Script version {} was rolled back: version {} stays until a newer one is published",
+                               target, cur));
+    keepRolledBack_ = true;
+    if (onFinish) onFinish();
+    co_return;
+  }
   update_.PrintInfo(update_.host().Localise("获取补丁信息"));
   co_await FetchScriptVersion();
   if (cur >= target) {
@@ -142,11 +154,13 @@ engine::Routine ScriptPatcher::DownloadPatches(std::vector<ScriptInfo> queue, in
     progress(i + 1);
   }
   std::string scriptPath = GameResPath::DataFile(GameResPath::SCRIPT_FILE);
+  ScriptTrial(GameResPath::persistentDataPath()).Begin(installedVersion_, _curScript->scriptVersion);
   try {
     WriteConfigFile(scriptPath, _curScript->GetEncryptByte(), false);
   } catch (const std::exception& e) {
     update_.ThrowFatalException("Save Script Error: " + scriptPath + "\n" + e.what());
   }
+  installedVersion_ = _curScript->scriptVersion;
   if (onFinish) onFinish();
 }
 
@@ -154,7 +168,7 @@ engine::Routine ScriptPatcher::ValidateScript(std::function<void()> onFinish) {
   update_.host().Step("GameLauncher", "ValidateScriptFile 10");
   co_await FetchScriptVersion();
   int target = state_._versionConfig ? state_._versionConfig->resVersion : 0;
-  if (_curScript && target < _curScript->scriptVersion) {
+  if (keepRolledBack_ || (_curScript && target < _curScript->scriptVersion)) {
     if (onFinish) onFinish();
     co_return;
   }
@@ -181,6 +195,7 @@ engine::Routine ScriptPatcher::ValidateScript(std::function<void()> onFinish) {
   if (computed != entry.md5) {
     update_.ThrowFatalException(fmt::format("Download {0} Error! LocalMD5={1} RemoteMD5={2}", entry.name, computed, entry.md5));
   }
+  ScriptTrial(GameResPath::persistentDataPath()).Begin(installedVersion_, target);
   try {
     WriteConfigFile(scriptPath, fetched.bytes, false);
   } catch (const std::exception& e) {

@@ -36,6 +36,10 @@ class ScriptPatcher {
   UpdateState& state_;
   std::optional<ScriptVersion> _scriptPatchVersion;
   std::unique_ptr<LuaScript> _curScript;
+  // The version of the data folder's package as it loads (none: it does not).
+  std::optional<int> installedVersion_;
+  // The announced version was rolled back here: neither patched nor validated.
+  bool keepRolledBack_ = false;
 };
 
 }  // namespace tessera
