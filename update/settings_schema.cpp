@@ -42,6 +42,10 @@ constexpr SettingKey KEYS[] = {
     {"manifestPublicKey", String, "\"\"", false,
      "Base64 of the Ed25519 public key that signs the update documents (tessera-pack keygen prints it); empty: "
      "documents are used unchecked and one warning says the update is unsigned."},
+    {"manifestPublicKeys", Array, "[]", false,
+     "Further Base64 public keys accepted beside manifestPublicKey: while the publisher rotates its signing key the "
+     "package carries the old key and the new one, and a document signed by either is accepted."},
+    {"manifestPublicKeys[]", String, "\"\"", false, "Base64 of one Ed25519 public key."},
     {"services", Object, "{}", false, "Identifiers and credentials of the outside services; never logged."},
     {"services.cloudAccessKey", String, "\"\"", false, "Cloud storage access key."},
     {"services.cloudSecretKey", String, "\"\"", false, "Cloud storage secret key; only signs tokens and addresses."},
@@ -117,9 +121,14 @@ void CheckObject(const rapidjson::Value& object, const std::string& parent, std:
     }
     if (key->type == Object) CheckObject(member.value, path, problems);
     if (key->type == Array) {
-      for (const auto& item : member.value.GetArray()) {
-        if (item.IsObject()) {
-          CheckObject(item, path + "[]", problems);
+      const SettingKey* item = FindKey(path + "[]");
+      for (const auto& value : member.value.GetArray()) {
+        if (item && item->type != Object) {
+          if (!HasType(value, item->type)) {
+            problems.push_back(fmt::format("\"{}\" must hold {}s", path, SettingTypeName(item->type)));
+          }
+        } else if (value.IsObject()) {
+          CheckObject(value, path + "[]", problems);
         } else {
           problems.push_back(fmt::format("\"{}\" must hold objects", path));
         }

@@ -71,22 +71,31 @@ void Dialog(const std::string& msg, std::function<void()> ok, std::function<void
 }
 
 // How the update treats its documents: the client's built-in settings, or,
-// when the package's build settings name a manifest public key
-// ("manifestPublicKey", Base64 of 32 bytes), that key. A key that cannot be
-// read makes every document fail its check rather than be used unchecked.
+// when the package's build settings name manifest public keys
+// ("manifestPublicKey" and the list "manifestPublicKeys", Base64 of 32 bytes
+// each), those keys. A key that cannot be read makes every document fail its
+// check rather than be used unchecked.
 UpdateSettings LoadUpdateSettings() {
   auto text = GameSetting::LoadGameSettingText();
+  std::vector<std::string> keys;
   if (text) {
     rapidjson::Document doc;
     doc.Parse(text->data(), text->size());
     if (!doc.HasParseError() && doc.IsObject()) {
       auto member = doc.FindMember("manifestPublicKey");
       if (member != doc.MemberEnd() && member->value.IsString() && member->value.GetStringLength() > 0) {
-        return UpdateSettings::WithPublicKey({member->value.GetString(), member->value.GetStringLength()});
+        keys.emplace_back(member->value.GetString(), member->value.GetStringLength());
+      }
+      auto list = doc.FindMember("manifestPublicKeys");
+      if (list != doc.MemberEnd() && list->value.IsArray()) {
+        for (const auto& key : list->value.GetArray()) {
+          // Anything but a text is kept as one that cannot be read.
+          keys.emplace_back(key.IsString() ? std::string(key.GetString(), key.GetStringLength()) : "?");
+        }
       }
     }
   }
-  return UpdateSettings::BuiltIn();
+  return keys.empty() ? UpdateSettings::BuiltIn() : UpdateSettings::WithPublicKeys(keys);
 }
 
 }  // namespace

@@ -190,14 +190,14 @@ bool AssetUpdate::SignatureRequired() {
 
 engine::Routine AssetUpdate::RequireSignature(const std::string& documentUrl, std::span<const uint8_t> document) {
   if (!SignatureRequired()) co_return;
-  if (!settings_.manifestPublicKey) ThrowFatalException("Signature check failed: " + settings_.manifestKeyError);
+  if (settings_.manifestPublicKeys.empty()) ThrowFatalException("Signature check failed: " + settings_.manifestKeyError);
   std::string signatureUrl = documentUrl + std::string(ManifestSignature::SUFFIX);
   FetchResult signature;
   co_await fetcher_.FetchDocument(signatureUrl + "?ver=" + UpdateTicks(), signature);
   if (!signature.ok) {
     ThrowFatalException("Signature check failed: " + documentUrl + " has no signature (" + signature.error + ")");
   }
-  std::string problem = ManifestSignature::Verify(document, signature.text(), *settings_.manifestPublicKey);
+  std::string problem = ManifestSignature::VerifyAny(document, signature.text(), settings_.manifestPublicKeys);
   if (!problem.empty()) ThrowFatalException("Signature check failed: " + documentUrl + ": " + problem);
   GameDebug::Log("Signature checked: " + documentUrl);
 }

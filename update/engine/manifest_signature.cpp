@@ -81,6 +81,16 @@ std::string ManifestSignature::Verify(std::span<const uint8_t> document, std::st
   return ok == 1 ? std::string() : "the signature does not match the document";
 }
 
+std::string ManifestSignature::VerifyAny(std::span<const uint8_t> document, std::string_view signatureText,
+                                         std::span<const PublicKey> keys) {
+  std::string problem = "no public key to check the signature";
+  for (const PublicKey& key : keys) {
+    problem = Verify(document, signatureText, key);
+    if (problem.empty()) break;
+  }
+  return problem;
+}
+
 std::string ManifestSignature::Sign(std::span<const uint8_t> document, std::string_view privateKeyPem) {
   KeyPtr key = ReadPrivateKey(privateKeyPem);
   std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(EVP_MD_CTX_new());

@@ -6,6 +6,9 @@
 // bytes exactly as served. The client's public key is a build setting
 // ("manifestPublicKey": Base64 of the 32 raw key bytes); the private key
 // stays with the publisher (a PKCS#8 PEM file made by `tessera-pack keygen`).
+// To rotate the key, a package carries the new key beside the old one
+// ("manifestPublicKeys"); once every player has it, documents are signed
+// with the new key alone and the old one can leave the next package.
 //
 // Stateless and thread-safe (OpenSSL EVP).
 
@@ -30,6 +33,10 @@ class ManifestSignature {
   // Empty when `signatureText` is a valid signature of `document` under
   // `key`; otherwise the reason ("not Base64", "wrong length", "does not match").
   static std::string Verify(std::span<const uint8_t> document, std::string_view signatureText, const PublicKey& key);
+  // Empty when the signature is valid under one of `keys`; otherwise the
+  // reason of the last key tried.
+  static std::string VerifyAny(std::span<const uint8_t> document, std::string_view signatureText,
+                               std::span<const PublicKey> keys);
 
   // Publisher side. The Base64 signature text of `document`; throws
   // std::runtime_error when `privateKeyPem` is not an Ed25519 private key.

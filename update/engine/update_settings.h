@@ -1,13 +1,14 @@
 #pragma once
 // UpdateSettings: how the update engine treats the network and the
 // documents it downloads. BuiltIn() gives the build's own settings: the
-// manifest public key of settings/update.json, compiled in.
+// manifest public keys of settings/update.json, compiled in.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "update/engine/manifest_signature.h"
 
@@ -30,8 +31,10 @@ struct UpdateSettings {
   uint64_t maxDocumentBytes = uint64_t(16) << 20;
   // The most a zipped resource's entry may unpack to.
   uint64_t maxUnpackedBytes = uint64_t(2) << 30;
-  // Downloaded documents must carry a valid signature under this key.
-  std::optional<ManifestSignature::PublicKey> manifestPublicKey;
+  // Downloaded documents must carry a valid signature under one of these
+  // keys: a package that carries the old key and the new one accepts
+  // documents of either while the publisher moves from one to the other.
+  std::vector<ManifestSignature::PublicKey> manifestPublicKeys;
   // Set when a configured key could not be read: every document is then
   // refused with this reason rather than used unchecked.
   std::string manifestKeyError;
@@ -41,10 +44,13 @@ struct UpdateSettings {
     return configuredSize > 0 ? uint64_t(configuredSize) : uint64_t(1) << 30;
   }
 
-  bool SignaturesRequired() const { return manifestPublicKey.has_value() || !manifestKeyError.empty(); }
+  bool SignaturesRequired() const { return !manifestPublicKeys.empty() || !manifestKeyError.empty(); }
 
   // The settings with the key given as Base64 text (empty: unsigned).
   static UpdateSettings WithPublicKey(std::string_view base64);
+  // The settings with every key of `base64Keys` (empty texts are skipped;
+  // none at all: unsigned).
+  static UpdateSettings WithPublicKeys(const std::vector<std::string>& base64Keys);
   static UpdateSettings BuiltIn();
 };
 

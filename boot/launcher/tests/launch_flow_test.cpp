@@ -314,6 +314,21 @@ TEST_F(LaunchFlow, ASignedUpdateNeedsValidSignatures) {
   EXPECT_FALSE(run->Logged("The update is unsigned"));
 }
 
+// The package's build settings may carry further keys: an update signed by
+// any of them is accepted.
+TEST_F(LaunchFlow, AnyOfThePackagesKeysMaySignTheUpdate) {
+  auto oldKey = ManifestSignature::Generate(), newKey = ManifestSignature::Generate();
+  world.InstallPackage(SampleGame(1), 2,
+                       "\"manifestPublicKey\": \"" + ManifestSignature::PublicKeyText(oldKey.publicKey) +
+                           "\", \"manifestPublicKeys\": [\"" + ManifestSignature::PublicKeyText(newKey.publicKey) + "\"]");
+  world.PublishCdn(SampleGame(2), {SampleGame(1)});
+  world.SignCdn(newKey.privateKeyPem);
+  auto run = Start();
+  ASSERT_TRUE(run->RunUntil(Started)) << ::testing::PrintToString(run->log.Messages());
+  run->Frames(1);
+  EXPECT_TRUE(run->Logged("game: start    2"));
+}
+
 TEST_F(LaunchFlow, AHostThatCannotStartIsReported) {
   GameSources game = SampleGame(1);
   game.scripts["main.lua"] = "return 42";

@@ -177,6 +177,7 @@ TEST_F(PackBinaryTest, PackageBuildNamesTheSettingsKeyAtFault) {
       {R"({"updateMode": 0, "services": {"cloudBuckt": "b"}})",
        "unknown key \"services.cloudBuckt\" (did you mean 'cloudBucket'?)"},
       {R"({"updateMode": 0, "desktop": {"cameras": [{"name": 3}]}})", "\"desktop.cameras[].name\" must be a string"},
+      {R"({"updateMode": 0, "manifestPublicKeys": [{}]})", "\"manifestPublicKeys\" must hold strings"},
       {R"({"httpRoot": "http://x", "resdir": "game"})", "the required key \"updateMode\" is missing"},
       {R"({"updateMode": 2, "resdir": "game"})", "\"updateMode\" 2 updates from the configuration server and the CDN, but \"httpRoot\" gives no address"},
       {R"({"updateMode": 2, "httpRoot": "http://x", "resdir": ""})", "\"resdir\" is empty"},
@@ -193,7 +194,8 @@ TEST_F(PackBinaryTest, PackageBuildNamesTheSettingsKeyAtFault) {
     EXPECT_EQ(check.status, 1);
     EXPECT_TRUE(check.Has(c.message)) << check.output;
   }
-  WriteFileBytes(dir / "settings.json", Bytes(R"({"updateMode": 2, "httpRoot": "http://x", "resdir": "game"})"));
+  WriteFileBytes(dir / "settings.json",
+                 Bytes(R"({"updateMode": 2, "httpRoot": "http://x", "resdir": "game", "manifestPublicKeys": ["k"]})"));
   EXPECT_EQ(Pack("settings check " + P("settings.json")).status, 0);
 }
 

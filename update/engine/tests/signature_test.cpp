@@ -100,6 +100,43 @@ TEST_F(SignatureTest, MissingOrForeignSignaturesAreFatal) {
   EXPECT_TRUE(Error().starts_with("Signature check failed: the manifest public key is unusable")) << Error();
 }
 
+// Rotating the signing key: the package of version 2 carries the old key
+// and the new one; version 2 is still signed by the old key, version 3 by
+// the new one alone. A later package without the old key refuses what the
+// old key signed.
+TEST_F(SignatureTest, TheSigningKeyRotatesAcrossTwoVersions) {
+  auto oldKey = ManifestSignature::Generate(), newKey = ManifestSignature::Generate();
+  signKeyPem = oldKey.privateKeyPem;
+  Publish(1, {.resources = {{"a", Content(100, 1)}}, .scripts = {{"main.lua", "return 1"}}});
+  MakePackage(1);
+  Publish(2, {.resources = {{"a", Content(200, 2)}}, .scripts = {{"main.lua", "return 2"}}});
+  WriteStaticConfig({CdnUrl()});
+  settings = UpdateSettings::WithPublicKeys({ManifestSignature::PublicKeyText(oldKey.publicKey),
+                                             ManifestSignature::PublicKeyText(newKey.publicKey)});
+  settings.retryJitter = [] { return 0.0; };
+  StartEngine();
+  ASSERT_TRUE(RunUpdate());
+  ASSERT_TRUE(sequence->finished) << Error();
+  EXPECT_EQ(SavedResConfig()->Version, 2) << "signed by the old key";
+
+  signKeyPem = newKey.privateKeyPem;
+  Publish(3, {.resources = {{"a", Content(300, 3)}}, .scripts = {{"main.lua", "return 3"}}});
+  WriteStaticConfig({CdnUrl()});
+  StartEngine();
+  ASSERT_TRUE(RunUpdate());
+  ASSERT_TRUE(sequence->finished) << Error();
+  EXPECT_EQ(SavedResConfig()->Version, 3) << "signed by the new key alone";
+
+  // The old key is out of the package; a document it signed is refused.
+  pack::SignDocument(cdn() / "versionConfig.json", oldKey.privateKeyPem);
+  settings.manifestPublicKeys = {newKey.publicKey};
+  StartEngine();
+  ASSERT_TRUE(RunUpdate());
+  EXPECT_FALSE(sequence->finished);
+  EXPECT_EQ(Error(), "Signature check failed: " + CdnRootUrl() + "/versionConfig.json: the signature does not match the document");
+  EXPECT_EQ(SavedResConfig()->Version, 3);
+}
+
 TEST(ManifestSignatureTest, VerifiesOnlyTheSignedBytes) {
   auto pair = ManifestSignature::Generate();
   std::string doc = R"({"resVersion": 2})";

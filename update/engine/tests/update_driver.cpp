@@ -74,7 +74,8 @@ bool Reached(const std::string& point, const UpdateSequence& sequence, const Upd
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string packageDir, dataDir, httpRoot, resDir = "game", publicKey, pauseAt;
+  std::string packageDir, dataDir, httpRoot, resDir = "game", pauseAt;
+  std::vector<std::string> publicKeys;
   double stall = 30;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string name = argv[i], value = argv[i + 1];
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     else if (name == "--data") dataDir = value;
     else if (name == "--http-root") httpRoot = value;
     else if (name == "--res-dir") resDir = value;
-    else if (name == "--public-key") publicKey = value;
+    else if (name == "--public-key") publicKeys.push_back(value);
     else if (name == "--stall") stall = std::atof(value.c_str());
     else if (name == "--pause-at") pauseAt = value;
     else {
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
   GameSetting::ResDir = resDir;
   HttpController::Instance().Setup(HttpSettings{.httpDnsServer = ""});
   AssetUpdate* update = AssetUpdate::CreateInstance();
-  UpdateSettings settings = publicKey.empty() ? UpdateSettings{} : UpdateSettings::WithPublicKey(publicKey);
+  UpdateSettings settings = UpdateSettings::WithPublicKeys(publicKeys);
   settings.stallSeconds = stall;
   update->SetSettings(settings);
   UpdateHost host;

@@ -62,7 +62,7 @@ UpdateFixture::~UpdateFixture() {
 void UpdateFixture::SignUpdates() {
   auto pair = ManifestSignature::Generate();
   signKeyPem = pair.privateKeyPem;
-  settings.manifestPublicKey = pair.publicKey;
+  settings.manifestPublicKeys = {pair.publicKey};
 }
 
 pack::CdnPublishReport UpdateFixture::Publish(int version, const Version& content) {
