@@ -133,6 +133,21 @@ std::optional<std::string> DapChannel::Wait(std::chrono::milliseconds wait) {
   return TakeMessage();
 }
 
+bool DapChannel::ListenAgain() {
+  if (!io_->acceptor) return false;
+  asio::error_code ec;
+  io_->socket.close(ec);
+  // The closed socket's last read may still be queued: let it finish first.
+  io_->RunFor(std::chrono::milliseconds(0));
+  io_->socket = asio::ip::tcp::socket(io_->context);
+  io_->received.clear();
+  inbox_.clear();
+  io_->connected = false;
+  io_->closed = false;
+  io_->Accept();
+  return true;
+}
+
 void DapChannel::Send(std::string_view body) {
   if (!io_->connected || io_->closed) return;
   std::string message = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";

@@ -3,7 +3,9 @@
 // player listens on loopback and the editor attaches, or the player connects
 // out to an editor waiting on another machine (a device reaching a
 // developer's desk). Messages are JSON bodies behind a "Content-Length"
-// header. Everything runs on the caller's thread; nothing here spawns one.
+// header. A listening channel serves one editor at a time: the next one can
+// attach when it leaves. Everything runs on the caller's thread; nothing
+// here spawns one.
 
 #include <chrono>
 #include <cstdint>
@@ -36,6 +38,9 @@ class DapChannel {
   // when listening).
   std::optional<std::string> Wait(std::chrono::milliseconds wait);
   void Send(std::string_view body);
+  // Listening: after the editor went away, lets the next one attach (true).
+  // Connected out: false, that editor was the only one.
+  bool ListenAgain();
 
  private:
   struct Io;

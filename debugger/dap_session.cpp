@@ -25,18 +25,21 @@ int IntOf(const rapidjson::Value& object, const char* key) {
   return it != object.MemberEnd() && it->value.IsInt() ? it->value.GetInt() : 0;
 }
 
-void WriteVariable(Writer& w, const VariableInfo& v, const char* valueKey) {
-  w.StartObject();
-  if (valueKey[0] == 'v') {  // "value": a variable; "result": an evaluation
-    w.Key("name");
-    w.String(v.name.c_str());
-  }
+// "value" for a variable (set or listed), "result" for an evaluation.
+void WriteValueFields(Writer& w, const VariableInfo& v, const char* valueKey) {
   w.Key(valueKey);
   w.String(v.value.c_str());
   w.Key("type");
   w.String(v.type.c_str());
   w.Key("variablesReference");
   w.Int(v.reference);
+}
+
+void WriteVariable(Writer& w, const VariableInfo& v) {
+  w.StartObject();
+  w.Key("name");
+  w.String(v.name.c_str());
+  WriteValueFields(w, v, "value");
   w.EndObject();
 }
 
@@ -87,7 +90,15 @@ void DapSession::Attach(lua::LuaState& state) {
 
 void DapSession::Poll() {
   while (auto message = channel_->Poll()) Handle(*message);
-  if (!channel_->open() && !breakpoints_.empty()) ForgetEditor();
+  if (!channel_->open()) EditorLeft();
+}
+
+// Only the first editor holds the game's start; a later one attaches to the
+// running game.
+void DapSession::EditorLeft() {
+  if (editorGone_) return;
+  ForgetEditor();
+  editorGone_ = !channel_->ListenAgain();
 }
 
 void DapSession::OnStop(StopReason reason, const std::string& text) {
@@ -110,7 +121,7 @@ void DapSession::OnStop(StopReason reason, const std::string& text) {
     if (auto message = channel_->Wait(kWait)) Handle(*message);
     if (options_.idle) options_.idle();
   }
-  if (!channel_->open()) ForgetEditor();
+  if (!channel_->open()) EditorLeft();
 }
 
 // The game runs on as if no editor had come: no breakpoints, no held script.
@@ -150,6 +161,8 @@ void DapSession::Handle(const std::string& message) {
     w.Key("supportsConditionalBreakpoints");
     w.Bool(true);
     w.Key("supportsEvaluateForHovers");
+    w.Bool(true);
+    w.Key("supportsSetVariable");
     w.Bool(true);
     w.Key("exceptionBreakpointFilters");
     w.StartArray();
@@ -253,17 +266,21 @@ void DapSession::Handle(const std::string& message) {
         debugger_ ? debugger_->Variables(IntOf(args, "variablesReference")) : std::vector<VariableInfo>{};
     w.Key("variables");
     w.StartArray();
-    for (const auto& v : variables) WriteVariable(w, v, "value");
+    for (const auto& v : variables) WriteVariable(w, v);
     w.EndArray();
   } else if (command == "evaluate") {
     VariableInfo result;
     if (debugger_ && debugger_->Evaluate(StringOf(args, "expression"), IntOf(args, "frameId"), result)) {
-      w.Key("result");
-      w.String(result.value.c_str());
-      w.Key("type");
-      w.String(result.type.c_str());
-      w.Key("variablesReference");
-      w.Int(result.reference);
+      WriteValueFields(w, result, "result");
+    } else {
+      success = false;
+      failure = debugger_ ? result.value : "no script is running";
+    }
+  } else if (command == "setVariable") {
+    VariableInfo result;
+    if (debugger_ && debugger_->SetVariable(IntOf(args, "variablesReference"), StringOf(args, "name"),
+                                            StringOf(args, "value"), result)) {
+      WriteValueFields(w, result, "value");
     } else {
       success = false;
       failure = debugger_ ? result.value : "no script is running";

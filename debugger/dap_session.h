@@ -9,7 +9,9 @@
 //
 // While a script is stopped the session waits for the editor's requests
 // inside the script's call, running `idle` between waits so that a window
-// stays responsive. Main thread only.
+// stays responsive. When the editor leaves, the game runs on without its
+// breakpoints, and on a listening channel the next editor may attach.
+// Main thread only.
 
 #include <functional>
 #include <map>
@@ -46,6 +48,7 @@ class DapSession {
   void Handle(const std::string& message);
   void OnStop(StopReason reason, const std::string& text);
   void ForgetEditor();
+  void EditorLeft();
   void Send(const std::string& body);
   void Event(const std::string& event, const std::string& bodyJson);
   std::string PathOf(const std::string& chunk) const;
@@ -57,6 +60,7 @@ class DapSession {
   bool breakOnErrors_ = false;
   bool configured_ = false;
   bool pauseRequested_ = false;
+  bool editorGone_ = false;  // and no other can come
   int sequence_ = 0;
 };
 

@@ -2,7 +2,8 @@
 // The script side of the debugger: line and conditional breakpoints, break on
 // script errors, stepping across calls and coroutines, and a view of a
 // stopped script (call stack, locals, upvalues, globals, tables, published
-// native objects, expressions evaluated in a frame).
+// native objects, expressions evaluated in a frame). A stopped coroutine's
+// stack goes on with the frames of the threads that resumed it.
 //
 // While a script is stopped, the stop handler runs inside the script's own
 // call: it answers questions through the accessors below and returns after
@@ -75,7 +76,12 @@ class ScriptDebugger {
   // Evaluates an expression (or runs a statement) with the frame's locals
   // and upvalues in sight; frameId 0 or a running script: globals only.
   // False with the error message in `result.value`.
+  // Assignments to the frame's locals and upvalues reach the frame.
   bool Evaluate(const std::string& expression, int frameId, VariableInfo& result);
+  // Sets the variable of that name in an expandable container (a scope,
+  // table or native object) to the value of `expression`, evaluated in the
+  // container's frame (or the top one); the new value in `result`.
+  bool SetVariable(int reference, const std::string& name, const std::string& expression, VariableInfo& result);
 
  private:
   struct Impl;

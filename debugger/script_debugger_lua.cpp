@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "debugger/frame_scope.h"
+#include "debugger/resumer_chain.h"
 #include "lua/class_registry.h"
 #include "lua/lua_api.h"
 #include "lua/lua_state.h"
@@ -73,13 +75,16 @@ int IndexField(lua_State* L) {
 
 struct ScriptDebugger::Impl {
   enum class Step { None, In, Over, Out, Pause };
+  // A frame of the stopped coroutine or of one of the threads resuming it.
+  using Frame = FrameRef;
   struct Container {
     enum class Kind { Locals, Upvalues, Globals, Value } kind;
-    int level = 0;
+    Frame frame;
     int value = 0;  // index in the stop's value table
   };
 
-  Impl(lua::LuaState& s, StopHandler handler) : state(s), core(s.core()), L(s.L()), onStop(std::move(handler)) {}
+  Impl(lua::LuaState& s, StopHandler handler)
+      : state(s), core(s.core()), L(s.L()), onStop(std::move(handler)), resumers(s.L()) {}
 
   static Impl* active;
   static void LineHook(lua_State* T, lua_Debug* ar) {
@@ -90,6 +95,7 @@ struct ScriptDebugger::Impl {
   std::shared_ptr<lua::detail::StateCore> core;
   lua_State* L;
   StopHandler onStop;
+  ResumerChain resumers;
 
   std::unordered_map<std::string, std::vector<Breakpoint>> byPath;
   std::unordered_set<int> lines;
@@ -105,6 +111,7 @@ struct ScriptDebugger::Impl {
   bool resume = false;
   lua_State* stopThread = nullptr;
   int base = 0;
+  std::vector<Frame> frames;
   int valuesRef = LUA_NOREF;
   int nextValue = 0;
   std::vector<Container> containers;
@@ -173,6 +180,7 @@ struct ScriptDebugger::Impl {
     resume = false;
     stopThread = T;
     base = level;
+    frames = FramesFrom(T, level);
     lua_newtable(T);
     valuesRef = luaL_ref(T, LUA_REGISTRYINDEX);
     nextValue = 0;
@@ -181,6 +189,7 @@ struct ScriptDebugger::Impl {
     luaL_unref(T, LUA_REGISTRYINDEX, valuesRef);
     valuesRef = LUA_NOREF;
     containers.clear();
+    frames.clear();
     isStopped = false;
     if (!resume) ClearStep();  // the handler gave up (the editor left): run on
   }
@@ -200,7 +209,27 @@ struct ScriptDebugger::Impl {
     }
   }
 
-  int LevelOf(int frameId) const { return base + frameId - 1; }
+  // The stopped thread's frames from `level` on, then those of the threads
+  // that resumed it, innermost first, each from its first script frame.
+  std::vector<Frame> FramesFrom(lua_State* T, int level) const {
+    std::vector<Frame> out;
+    lua_Debug ar;
+    for (; lua_getstack(T, level, &ar); ++level) out.push_back({T, level});
+    const auto chain = resumers.Resumers();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      lua_State* R = *it;
+      if (R == T) continue;
+      int first = 0;
+      while (lua_getstack(R, first, &ar) && lua_getinfo(R, "S", &ar) && *ar.what == 'C') ++first;
+      for (int l = first; lua_getstack(R, l, &ar); ++l) out.push_back({R, l});
+    }
+    return out;
+  }
+
+  Frame FrameOf(int frameId) const {
+    if (frameId < 1 || frameId > static_cast<int>(frames.size())) return {};
+    return frames[frameId - 1];
+  }
 
   int AddContainer(Container c) {
     containers.push_back(c);
@@ -270,31 +299,36 @@ struct ScriptDebugger::Impl {
     return v;
   }
 
-  std::vector<VariableInfo> Locals(int level) {
+  // Values of a frame in another thread are read onto the stopped thread,
+  // the only one that may run code (native objects' properties).
+  std::vector<VariableInfo> Locals(Frame frame) {
     std::vector<VariableInfo> out;
     lua_Debug ar;
-    if (!lua_getstack(stopThread, level, &ar)) return out;
+    if (frame.thread == nullptr || !lua_getstack(frame.thread, frame.level, &ar)) return out;
     for (int i = 1;; ++i) {
-      const char* name = lua_getlocal(stopThread, &ar, i);
+      const char* name = lua_getlocal(frame.thread, &ar, i);
       if (name == nullptr) break;
+      lua_xmove(frame.thread, stopThread, 1);
       if (*name != '(') out.push_back(Describe(stopThread, -1, name));
       lua_pop(stopThread, 1);
     }
     return out;
   }
 
-  // Pushes the function running at `level`; false (nothing pushed) when none.
-  bool PushFunction(lua_State* T, int level) {
+  // Pushes the function running in `frame` onto the stopped thread; false
+  // (nothing pushed) when none.
+  bool PushFunction(Frame frame) {
     lua_Debug ar;
-    if (!lua_getstack(T, level, &ar)) return false;
-    lua_getinfo(T, "f", &ar);
+    if (frame.thread == nullptr || !lua_getstack(frame.thread, frame.level, &ar)) return false;
+    lua_getinfo(frame.thread, "f", &ar);
+    lua_xmove(frame.thread, stopThread, 1);
     return true;
   }
 
-  std::vector<VariableInfo> Upvalues(int level) {
+  std::vector<VariableInfo> Upvalues(Frame frame) {
     std::vector<VariableInfo> out;
     lua_State* T = stopThread;
-    if (!PushFunction(T, level)) return out;
+    if (!PushFunction(frame)) return out;
     const int fn = lua_gettop(T);
     for (int i = 1;; ++i) {
       const char* name = lua_getupvalue(T, fn, i);
@@ -379,8 +413,8 @@ struct ScriptDebugger::Impl {
     const Container c = containers[reference - 1];
     lua_State* T = stopThread;
     switch (c.kind) {
-      case Container::Kind::Locals: return Locals(c.level);
-      case Container::Kind::Upvalues: return Upvalues(c.level);
+      case Container::Kind::Locals: return Locals(c.frame);
+      case Container::Kind::Upvalues: return Upvalues(c.frame);
       case Container::Kind::Globals: {
         lua_pushvalue(T, LUA_GLOBALSINDEX);
         auto out = TableChildren(T, lua_gettop(T));
@@ -404,61 +438,78 @@ struct ScriptDebugger::Impl {
     return {};
   }
 
-  // Pushes a table holding the upvalues and locals visible at `level`
-  // (inner names shadowing outer ones) that reads and writes through to the
-  // globals otherwise.
-  void PushFrameEnvironment(lua_State* T, int level) {
-    lua_newtable(T);
-    const int env = lua_gettop(T);
-    if (level >= 0 && PushFunction(T, level)) {
-      const int fn = lua_gettop(T);
-      for (int i = 1;; ++i) {
-        const char* name = lua_getupvalue(T, fn, i);
-        if (name == nullptr) break;
-        if (*name) {
-          lua_setfield(T, env, name);
-        } else {
-          lua_pop(T, 1);
-        }
-      }
-      lua_pop(T, 1);
-      lua_Debug ar;
-      lua_getstack(T, level, &ar);
-      for (int i = 1;; ++i) {
-        const char* name = lua_getlocal(T, &ar, i);
-        if (name == nullptr) break;
-        if (*name != '(') {
-          lua_setfield(T, env, name);
-        } else {
-          lua_pop(T, 1);
-        }
-      }
-    }
-    lua_newtable(T);
-    lua_pushvalue(T, LUA_GLOBALSINDEX);
-    lua_setfield(T, -2, "__index");
-    lua_pushvalue(T, LUA_GLOBALSINDEX);
-    lua_setfield(T, -2, "__newindex");
-    lua_setmetatable(T, env);
-  }
-
   bool ConditionHolds(lua_State* T, const std::string& condition) {
     const int top = lua_gettop(T);
-    const bool ok = Evaluate(T, condition, 0);
+    const bool ok = EvaluateInFrame(T, {T, 0}, condition);
     const bool holds = ok && lua_toboolean(T, -1);
     lua_settop(T, top);
     return holds;
   }
 
-  bool Evaluate(lua_State* T, const std::string& expression, int level) {
-    const std::string asExpression = "return " + expression;
-    if (luaL_loadbuffer(T, asExpression.data(), asExpression.size(), "=(evaluate)") != 0) {
-      lua_pop(T, 1);
-      if (luaL_loadbuffer(T, expression.data(), expression.size(), "=(evaluate)") != 0) return false;
+  bool SetVariable(int reference, const std::string& name, const std::string& expression, VariableInfo& result) {
+    if (!isStopped || reference <= 0 || reference > static_cast<int>(containers.size())) {
+      result = {.name = name, .value = "not stopped here", .type = "error"};
+      return false;
     }
-    PushFrameEnvironment(T, level);
-    lua_setfenv(T, -2);
-    return lua_pcall(T, 0, 1, 0) == 0;
+    const Container c = containers[reference - 1];
+    lua_State* T = stopThread;
+    const int top = lua_gettop(T);
+    const Frame context = c.frame.thread != nullptr ? c.frame : frames.empty() ? Frame{} : frames.front();
+    bool ok = EvaluateInFrame(T, context, expression);
+    const int value = lua_gettop(T);
+    if (ok) {
+      lua_pushvalue(T, value);
+      switch (c.kind) {
+        case Container::Kind::Locals: ok = SetFrameLocal(T, c.frame, name); break;
+        case Container::Kind::Upvalues: ok = SetFrameUpvalue(T, c.frame, name); break;
+        case Container::Kind::Globals: lua_setfield(T, LUA_GLOBALSINDEX, name.c_str()); break;
+        case Container::Kind::Value: ok = SetField(T, c.value, name); break;
+      }
+      if (!ok && lua_gettop(T) == value) lua_pushfstring(T, "cannot set %s here", name.c_str());
+    }
+    if (ok) {
+      result = Describe(T, value, name);
+    } else {
+      const char* error = lua_tostring(T, -1);
+      result = {.name = name, .value = error ? error : "error", .type = "error"};
+    }
+    lua_settop(T, top);
+    return ok;
+  }
+
+  // Sets a field of a kept table or native object, named as Variables names
+  // it, to the value on top of the stopped thread (popped). Other keys are
+  // not set. False leaves the error message on top.
+  bool SetField(lua_State* T, int kept, const std::string& name) {
+    const int valueIndex = lua_gettop(T);
+    lua_pushcfunction(T, SetFieldCall);
+    lua_rawgeti(T, LUA_REGISTRYINDEX, valuesRef);
+    lua_rawgeti(T, -1, kept);
+    lua_remove(T, -2);
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
+      const std::string inner = name.substr(1, name.size() - 2);
+      lua_pushlstring(T, inner.data(), inner.size());
+      if (!lua_isnumber(T, -1)) {
+        lua_settop(T, valueIndex - 1);
+        lua_pushfstring(T, "cannot set %s here", name.c_str());
+        return false;
+      }
+      const lua_Number key = lua_tonumber(T, -1);
+      lua_pop(T, 1);
+      lua_pushnumber(T, key);
+    } else {
+      lua_pushlstring(T, name.data(), name.size());
+    }
+    lua_pushvalue(T, valueIndex);
+    lua_remove(T, valueIndex);
+    const bool ok = lua_pcall(T, 3, 0, 0) == 0;
+    return ok;
+  }
+
+  static int SetFieldCall(lua_State* L) {
+    if (!lua_istable(L, 1) && lua_type(L, 1) != LUA_TUSERDATA) return luaL_error(L, "not a table or object");
+    lua_settable(L, 1);
+    return 0;
   }
 };
 
@@ -506,11 +557,12 @@ void ScriptDebugger::Pause() { impl_->Resume(Impl::Step::Pause); }
 std::vector<StackFrameInfo> ScriptDebugger::StackTrace() const {
   std::vector<StackFrameInfo> frames;
   if (!impl_->isStopped) return frames;
-  lua_State* T = impl_->stopThread;
-  lua_Debug ar;
-  for (int level = impl_->base; lua_getstack(T, level, &ar); ++level) {
+  for (std::size_t i = 0; i < impl_->frames.size(); ++i) {
+    const auto [T, level] = impl_->frames[i];
+    lua_Debug ar;
+    if (!lua_getstack(T, level, &ar)) continue;
     lua_getinfo(T, "nSl", &ar);
-    StackFrameInfo f{.id = level - impl_->base + 1, .chunk = ChunkOf(ar.source), .line = ar.currentline};
+    StackFrameInfo f{.id = static_cast<int>(i) + 1, .chunk = ChunkOf(ar.source), .line = ar.currentline};
     if (ar.name != nullptr) {
       f.name = ar.name;
     } else if (*ar.what == 'm') {
@@ -528,20 +580,25 @@ std::vector<StackFrameInfo> ScriptDebugger::StackTrace() const {
 
 std::vector<ScopeInfo> ScriptDebugger::Scopes(int frameId) {
   if (!impl_->isStopped) return {};
-  const int level = impl_->LevelOf(frameId);
+  const auto frame = impl_->FrameOf(frameId);
   using Kind = Impl::Container::Kind;
-  return {{"Locals", impl_->AddContainer({.kind = Kind::Locals, .level = level})},
-          {"Upvalues", impl_->AddContainer({.kind = Kind::Upvalues, .level = level})},
+  return {{"Locals", impl_->AddContainer({.kind = Kind::Locals, .frame = frame})},
+          {"Upvalues", impl_->AddContainer({.kind = Kind::Upvalues, .frame = frame})},
           {"Globals", impl_->AddContainer({.kind = Kind::Globals})}};
 }
 
 std::vector<VariableInfo> ScriptDebugger::Variables(int reference) { return impl_->Variables(reference); }
 
+bool ScriptDebugger::SetVariable(int reference, const std::string& name, const std::string& expression,
+                                 VariableInfo& result) {
+  return impl_->SetVariable(reference, name, expression, result);
+}
+
 bool ScriptDebugger::Evaluate(const std::string& expression, int frameId, VariableInfo& result) {
   lua_State* T = impl_->isStopped ? impl_->stopThread : impl_->L;
-  const int level = impl_->isStopped && frameId > 0 ? impl_->LevelOf(frameId) : -1;
+  const auto frame = impl_->isStopped ? impl_->FrameOf(frameId) : FrameRef{};
   const int top = lua_gettop(T);
-  const bool ok = impl_->Evaluate(T, expression, level);
+  const bool ok = EvaluateInFrame(T, frame, expression);
   if (ok) {
     result = impl_->Describe(T, -1, expression);
   } else {

@@ -1,6 +1,8 @@
 // An editor's session with the real player: breakpoints in scripts, the
-// stopped script's stack, variables and expressions, stepping (into and out
-// of coroutines), breaking on script errors.
+// stopped script's stack (a coroutine's followed by its resumers'),
+// variables, expressions and assignments, stepping (into and out of
+// coroutines), breaking on script errors, editors attaching one after the
+// other.
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,7 @@ class DebuggerTest : public ::testing::Test {
   }
   ~DebuggerTest() override {
     if (player.valid()) player.wait();
+    if (pipe) pclose(pipe);
     fs::remove_all(root);
   }
 
@@ -99,10 +102,58 @@ class DebuggerTest : public ::testing::Test {
     return out;
   }
 
+  // The lines of the stopped stack, top first.
+  static std::vector<int> StackLines(DapClient& client) {
+    auto trace = client.Request("stackTrace", R"({"threadId":1})");
+    std::vector<int> lines;
+    for (const auto& f : trace["body"]["stackFrames"].GetArray()) lines.push_back(f["line"].GetInt());
+    return lines;
+  }
+
+  // The variablesReference of a scope of the frame.
+  static int ScopeReference(DapClient& client, int frameId, const std::string& name) {
+    auto scopes = client.Request("scopes", R"({"frameId":)" + std::to_string(frameId) + "}");
+    for (const auto& scope : scopes["body"]["scopes"].GetArray()) {
+      if (scope["name"].GetString() == name) return scope["variablesReference"].GetInt();
+    }
+    return 0;
+  }
+
   static std::string Evaluate(DapClient& client, int frameId, const std::string& expression) {
     auto result = client.Request("evaluate", R"({"expression":)" + Quote(expression) +
                                                  R"(,"frameId":)" + std::to_string(frameId) + "}");
     return result["success"].GetBool() ? result["body"]["result"].GetString() : result["message"].GetString();
+  }
+
+  // Starts the player listening on a free port for editors; returns the port.
+  int StartListening(const std::string& scripts, const std::string& extra = "") {
+    pipe = popen((std::string(TESSERA_PLAYER) + " --data " + (root / "data").string() + " --scripts " + scripts +
+                  " --fps 60 --no-wait --debug 0 " + extra + " 2>&1")
+                     .c_str(),
+                 "r");
+    int port = 0;
+    char line[1024];
+    while (port == 0 && std::fgets(line, sizeof line, pipe)) {
+      listenOutput += line;
+      std::sscanf(line, "debugger: listening on 127.0.0.1:%d", &port);
+    }
+    return port;
+  }
+
+  static std::unique_ptr<DapClient> Attach(int port) {
+    std::string error;
+    auto channel = DapChannel::Connect("127.0.0.1", static_cast<std::uint16_t>(port), error);
+    EXPECT_TRUE(channel) << error;
+    return std::make_unique<DapClient>(std::move(channel), [] { return false; });
+  }
+
+  // The listening player's exit status and all it printed.
+  RunResult EndListening() {
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe)) listenOutput += line;
+    const int status = pclose(pipe);
+    pipe = nullptr;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, listenOutput};
   }
 
   void Write(const std::string& name, const std::string& text) { std::ofstream(root / "scripts" / name) << text; }
@@ -113,6 +164,8 @@ class DebuggerTest : public ::testing::Test {
   }
 
   fs::path root;
+  FILE* pipe = nullptr;
+  std::string listenOutput;
   std::future<RunResult> player;
   std::atomic<bool> ended{false};
 };
@@ -242,33 +295,146 @@ return game
 TEST_F(DebuggerTest, ListensOnLoopbackForAnEditorToAttach) {
   Write("main.lua", "local game = {}\nfunction game.update(dt)\n  local seen = dt * 60\nend\nreturn game\n");
   const std::string scripts = (root / "scripts").string();
-  FILE* pipe = popen((std::string(TESSERA_PLAYER) + " --data " + (root / "data").string() + " --scripts " + scripts +
-                      " --frames 3 --fps 60 --no-wait --debug 0 2>&1")
-                         .c_str(),
-                     "r");
-  std::string output;
-  int port = 0;
-  char line[1024];
-  while (port == 0 && std::fgets(line, sizeof line, pipe)) {
-    output += line;
-    std::sscanf(line, "debugger: listening on 127.0.0.1:%d", &port);
-  }
-  ASSERT_GT(port, 0) << output;
-  std::string error;
-  auto channel = DapChannel::Connect("127.0.0.1", static_cast<std::uint16_t>(port), error);
-  ASSERT_TRUE(channel) << error;
-  DapClient client(std::move(channel), [] { return false; });
-  Handshake(client, scripts + "/main.lua", R"({"line":3})", false);
-  client.WaitEvent("stopped");
-  EXPECT_EQ(TopLine(client), 3);
-  client.Request("stepOut", R"({"threadId":1})");
+  const int port = StartListening(scripts, "--frames 3");
+  ASSERT_GT(port, 0) << listenOutput;
+  auto client = Attach(port);
+  Handshake(*client, scripts + "/main.lua", R"({"line":3})", false);
+  client->WaitEvent("stopped");
+  EXPECT_EQ(TopLine(*client), 3);
+  client->Request("stepOut", R"({"threadId":1})");
   // Out of update into the host: the next script line is the next frame's.
-  client.WaitEvent("stopped");
-  EXPECT_EQ(TopLine(client), 3);
-  client.Request("disconnect");
-  while (std::fgets(line, sizeof line, pipe)) output += line;
-  const int status = pclose(pipe);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  client->WaitEvent("stopped");
+  EXPECT_EQ(TopLine(*client), 3);
+  client->Request("disconnect");
+  auto result = EndListening();
+  EXPECT_EQ(result.status, 0) << result.output;
+}
+
+TEST_F(DebuggerTest, AnEditorThatLeavesLetsTheGameRunAndTheNextOneAttach) {
+  Write("main.lua", R"(local game = {}
+local frames = 0
+function game.update(dt)
+  frames = frames + 1
+  if done then engine.Application.Quit() end
+end
+return game
+)");
+  const std::string scripts = (root / "scripts").string();
+  const int port = StartListening(scripts, "--frames 0");
+  ASSERT_GT(port, 0) << listenOutput;
+  {
+    auto first = Attach(port);
+    Handshake(*first, scripts + "/main.lua", R"({"line":4})", true);
+    first->WaitEvent("stopped");
+    int frame = 0;
+    EXPECT_EQ(TopLine(*first, &frame), 4);
+    EXPECT_EQ(Evaluate(*first, frame, "frames"), "0");
+    first->Request("disconnect");  // leaving its breakpoint set
+  }
+  // The game runs on: the second editor, with no breakpoints of its own,
+  // only stops where it pauses.
+  auto second = Attach(port);
+  Handshake(*second, scripts + "/other.lua", "", false);
+  second->Request("pause", R"({"threadId":1})");
+  auto stopped = second->WaitEvent("stopped");
+  EXPECT_STREQ(stopped["body"]["reason"].GetString(), "pause");
+  int frame = 0;
+  TopLine(*second, &frame);
+  EXPECT_NE(Evaluate(*second, frame, "frames"), "0");
+  Evaluate(*second, frame, "done = true");
+  second->Request("continue", R"({"threadId":1})");
+  auto result = EndListening();
+  EXPECT_EQ(result.status, 0) << result.output;
+}
+
+TEST_F(DebuggerTest, ACoroutinesStackGoesOnWithItsResumersAndSteppingFollowsTheYields) {
+  Write("main.lua", R"(local function inner(n)
+  local depth = n
+  return coroutine.yield(depth)
+end
+local worker = coroutine.wrap(function(start)
+  local got = inner(start)
+  return got
+end)
+local co = coroutine.create(function(a)
+  local v = worker(a + 1)
+  coroutine.yield(v)
+end)
+local game = {}
+function game.update(dt)
+  local ok, v = coroutine.resume(co, 1)
+  local after = v
+  print("wrapped: " .. select(2, pcall(coroutine.wrap(function() error("boom") end))))
+end
+return game
+)");
+  const std::string scripts = (root / "scripts").string();
+  auto client = Start(scripts, scripts + "/main.lua", R"({"line":2})", false, 2);
+  client->WaitEvent("stopped");
+  // inner, the wrapped function, the coroutine that called it, update.
+  EXPECT_EQ(StackLines(*client), (std::vector<int>{2, 6, 10, 15}));
+  EXPECT_EQ(Scope(*client, 3, "Locals")["a"], "1");
+  EXPECT_EQ(Scope(*client, 4, "Locals")["dt"].substr(0, 6), "0.0166");
+  EXPECT_EQ(Evaluate(*client, 3, "a * 10"), "10");
+  // Out of inner, which yields: out of both coroutines' resumes, into the outer one.
+  EXPECT_EQ(Go(*client, "stepOut"), 11);
+  EXPECT_EQ(StackLines(*client), (std::vector<int>{11, 15}));
+  EXPECT_EQ(Go(*client, "next"), 16);
+  EXPECT_EQ(StackLines(*client), (std::vector<int>{16}));
+  auto result = Finish(*client);
+  EXPECT_EQ(result.status, 0) << result.output;
+  // Errors through a wrapped coroutine read as without the debugger.
+  auto plain = RunPlayer("--data " + (root / "data").string() + " --scripts " + scripts + " --frames 1 --no-wait");
+  const auto wrapped = plain.output.substr(plain.output.find("wrapped: "));
+  EXPECT_TRUE(result.Has(wrapped.substr(0, wrapped.find('\n')))) << result.output << plain.output;
+}
+
+TEST_F(DebuggerTest, AssignmentsInAFrameReachTheScriptWhenItGoesOn) {
+  Write("main.lua", R"(local game = {}
+local speed = 1
+local bag = {n = 1}
+function game.update(dt)
+  local hp, missing = 10, nil
+  local shown = hp + speed + bag.n
+  print("shown " .. shown .. " missing " .. tostring(missing))
+end
+return game
+)");
+  const std::string scripts = (root / "scripts").string();
+  auto client = Start(scripts, scripts + "/main.lua", R"({"line":6},{"line":7})", false, 1);
+  client->WaitEvent("stopped");
+  int frame = 0;
+  EXPECT_EQ(TopLine(*client, &frame), 6);
+  Evaluate(*client, frame, "hp = hp * 5");
+  Evaluate(*client, frame, "speed = speed + 1");
+  Evaluate(*client, frame, "missing = 'found'");  // a local holding nil, not a global
+  EXPECT_EQ(Evaluate(*client, frame, "rawget(_G, 'missing')"), "nil");
+  // setVariable on a scope and on a table's field.
+  auto set = client->Request("setVariable", R"({"variablesReference":)" +
+                                                std::to_string(ScopeReference(*client, frame, "Upvalues")) +
+                                                R"(,"name":"speed","value":"speed * 10"})");
+  ASSERT_TRUE(set["success"].GetBool()) << DapClient::Text(set);
+  EXPECT_STREQ(set["body"]["value"].GetString(), "20");
+  int bagRef = 0;
+  auto upvalues = client->Request("variables", R"({"variablesReference":)" +
+                                                   std::to_string(ScopeReference(*client, frame, "Upvalues")) + "}");
+  for (const auto& v : upvalues["body"]["variables"].GetArray()) {
+    if (std::string(v["name"].GetString()) == "bag") bagRef = v["variablesReference"].GetInt();
+  }
+  ASSERT_GT(bagRef, 0);
+  set = client->Request("setVariable", R"({"variablesReference":)" + std::to_string(bagRef) +
+                                           R"(,"name":"n","value":"hp + 1"})");
+  EXPECT_STREQ(set["body"]["value"].GetString(), "51") << DapClient::Text(set);
+  set = client->Request("setVariable", R"({"variablesReference":)" +
+                                           std::to_string(ScopeReference(*client, frame, "Locals")) +
+                                           R"(,"name":"nosuch","value":"1"})");
+  EXPECT_FALSE(set["success"].GetBool());
+
+  EXPECT_EQ(Go(*client, "continue", &frame), 7);
+  EXPECT_EQ(Scope(*client, frame, "Locals")["shown"], "121");  // 50 + 20 + 51
+  auto result = Finish(*client);
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(result.Has("shown 121 missing found")) << result.output;
 }
 
 }  // namespace
