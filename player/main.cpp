@@ -45,6 +45,7 @@
 #include "update/game_setting.h"
 #include "player/folder_watcher.h"
 #include "player/player_options.h"
+#include "player/run_language.h"
 #include "player/script_copy_notice.h"
 #include "player/window/screenshot.h"
 #include "player/window/window_player.h"
@@ -317,6 +318,7 @@ int Run(const player::PlayerOptions& options) {
   DevelopmentMode development;
   {
     engine::Engine eng{{.dataFolder = options.dataFolder, .packageFolder = options.packageFolder}};
+    player::RunLanguage language(eng.prefs(), options.language);
     RegisterFrameworkComponents(eng.components());
     if (!options.photo.empty()) PhotoReaderManager::SetDesktopPicture(options.photo);
     CollectorBudget::SetBudget(options.gcBudgetMs / 1000.0);

@@ -58,6 +58,11 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
                  "Press this button of every launcher dialog by itself (first or second; default first, and "
                  "with --window none unless given). Each dialog's text and the button pressed go to the log.")
       ->check(CLI::IsMember({"first", "second"}));
+  app.add_option("--language", options.language,
+                 "The launcher's language for this run: cn (Simplified Chinese, the texts as written), tw "
+                 "(Traditional Chinese) or en (English). Sets the preference \"lan\" while the run lasts; the "
+                 "stored choice comes back at its end. Without it the preference decides, else the system language.")
+      ->check(CLI::IsMember({"cn", "tw", "en"}));
   app.add_flag("--strict", options.strict,
                "End the run at the first script error (the exit status is then 4, as after any run in which "
                "a script error happened).");

@@ -28,6 +28,7 @@ struct PlayerOptions {
   // "second"; empty: "first", except with --window, where a person answers.
   std::string answer;
   bool strict = false;  // end the run at the first script error
+  std::string language;  // --language: the preference "lan" for this run (empty: as stored)
   int debugPort = -1;         // --debug: an editor attaches on this loopback port (0: any free one)
   std::string debugConnect;   // --debug-connect HOST:PORT: the player reaches out to the editor
   std::string profile;        // --profile FILE: folded stacks of the scripts and the frame phases

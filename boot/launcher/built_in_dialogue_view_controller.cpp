@@ -8,6 +8,7 @@
 #include "engine/ui/ui_collider.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_panel.h"
+#include "ui/lan_manager.h"
 
 namespace tessera {
 namespace {
@@ -130,9 +131,11 @@ void BuiltInDialogueViewController::Bind() {
 void BuiltInDialogueViewController::Show(const std::string& msg, Handler okHandler, Handler cancelHandler,
                                          DialogPivot pivot, const std::string& okLabelStr,
                                          const std::string& cancelLblStr) {
-  message_ = msg;
-  okLabel_ = okLabelStr;
-  _cancelLabel = cancelLblStr;
+  // Callers pass the texts translated or as the Chinese keys: both show
+  // in the player's language (a translated text has no entry of its own).
+  message_ = LanManager::GetStringLan(msg);
+  okLabel_ = LanManager::GetStringLan(okLabelStr);
+  _cancelLabel = LanManager::GetStringLan(cancelLblStr);
   _pivot = pivot;
   _okHandler = std::move(okHandler);
   _cancelHandler = std::move(cancelHandler);
@@ -146,21 +149,21 @@ void BuiltInDialogueViewController::Show(const std::string& msg, Handler okHandl
     _infoLabel->transform().set_localPosition({_infoCentre.x + (offset.x - 0.5f) * size.x,
                                                _infoCentre.y + (offset.y - 0.5f) * size.y, _infoCentre.z});
     _infoLabel->set_alignment(pivot == DialogPivot::Left ? engine::TextAlignment::Left : engine::TextAlignment::Center);
-    _infoLabel->set_text(msg);
+    _infoLabel->set_text(message_);
   }
   if (_okText) {
-    _okText->set_text(okLabelStr);
-    _okText->set_spacingX(ButtonSpacing(LauncherUI::CharCount(okLabelStr)));
+    _okText->set_text(okLabel_);
+    _okText->set_spacingX(ButtonSpacing(LauncherUI::CharCount(okLabel_)));
   }
   if (_cancelText) {
-    _cancelText->set_text(cancelLblStr);
-    _cancelText->set_spacingX(ButtonSpacing(LauncherUI::CharCount(cancelLblStr)));
+    _cancelText->set_text(_cancelLabel);
+    _cancelText->set_spacingX(ButtonSpacing(LauncherUI::CharCount(_cancelLabel)));
   }
   if (_cancelButton) _cancelButton->sceneObject()->SetActive(hasCancel());
   if (_okButton) {
     _okButton->sceneObject()->transform().set_localPosition(hasCancel() ? _okPosition : SINGLE_BUTTON_POSITION);
   }
-  LauncherUI::Note("BuiltInDialogue: " + msg + " " + Buttons(okLabel_, _cancelLabel, hasCancel()));
+  LauncherUI::Note("BuiltInDialogue: " + message_ + " " + Buttons(okLabel_, _cancelLabel, hasCancel()));
   _answerPending = State().autoAnswer.has_value();
 }
 

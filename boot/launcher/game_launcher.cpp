@@ -109,7 +109,8 @@ std::string GameLauncher::Lan(std::string_view text) { return LanManager::GetStr
 
 void GameLauncher::Step(std::string_view step, std::string_view category) { TalkingData::OnEventStep(category, step); }
 
-void GameLauncher::ShowTips(const std::string& text) { GameLauncherViewController::ShowTips(text); }
+// The update engine's own lines arrive untranslated as well.
+void GameLauncher::ShowTips(const std::string& text) { GameLauncherViewController::ShowTips(Lan(text)); }
 
 void GameLauncher::ShowError(const std::string& msg) {
   if (msg.empty()) {

@@ -6,6 +6,8 @@
 #include "engine/engine.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/ui_button.h"
+#include "engine/ui/ui_label.h"
+#include "ui/lan_manager.h"
 #include "update/engine/asset_update.h"
 
 namespace tessera {
@@ -29,6 +31,9 @@ UpdateSettingViewController* UpdateSettingViewController::OpenView(Handler okHan
   for (int i = 1; i <= 5; ++i) {
     if (auto* button = LauncherUI::Button(view, "Button" + std::to_string(i))) {
       button->onClick.Add(screen, [screen, i] { screen->Press(i); });
+      if (auto* label = button->sceneObject()->GetComponentInChildren<engine::UILabel>()) {
+        label->set_text(LanManager::GetStringLan(label->text()));
+      }
     }
   }
   return screen;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -81,6 +83,37 @@ TEST_F(PlayerLaunch, AcceptingTheUpdateDownloadsItAndStartsTheNewGame) {
   bool fetched = false;
   for (const auto& request : world.server->RequestLog()) fetched |= request.path.find("/res/config/info_") != std::string::npos;
   EXPECT_TRUE(fetched) << "the changed resource was downloaded";
+}
+
+// --language en speaks English for the run only; the preference "lan"
+// stored by the scripts decides the same way, run after run.
+TEST_F(PlayerLaunch, TheLauncherSpeaksTheLanguageOfTheRunOrOfThePreference) {
+  world.InstallPackage(SampleGame(1, 2));
+  world.PublishCdn(SampleGame(2, 2), {SampleGame(1, 2)});
+  auto english = Launch("--language en");
+  EXPECT_EQ(english.status, 0) << english.output;
+  for (const char* line :
+       {"of resources need updating. Update now? [Update] [Quit]", "BuiltInDialogue answer: [Update]",
+        "Downloading resources, ", "Download complete, loading the game resources", "game: start    2"}) {
+    EXPECT_TRUE(english.Has(line)) << line << "\n" << english.output;
+  }
+  EXPECT_FALSE(english.Has("BuiltInDialogue: 有")) << english.output;
+  std::ifstream prefs(world.data / "prefs.json");
+  const std::string stored{std::istreambuf_iterator<char>(prefs), {}};
+  EXPECT_EQ(stored.find("\"lan\""), std::string::npos) << "the run's language is not kept: " << stored;
+
+  // A fatal error's dialog: the stored preference, and --language over it.
+  WriteFile(world.CdnFolder() / "versionConfig.json", "frameworkVer = 1");
+  WriteFile(world.data / "prefs.json", R"({"lan": {"s": "en"}})");
+  auto preferred = Launch();
+  EXPECT_EQ(preferred.status, 3) << preferred.output;
+  EXPECT_TRUE(preferred.Has("BuiltInDialogue: VersionConfig is null [OK]")) << preferred.output;
+  auto chinese = Launch("--language cn");
+  EXPECT_TRUE(chinese.Has("BuiltInDialogue: VersionConfig is null [确定]")) << chinese.output;
+  std::ifstream kept(world.data / "prefs.json");
+  EXPECT_NE(std::string(std::istreambuf_iterator<char>(kept), {}).find("\"en\""), std::string::npos)
+      << "the stored choice comes back";
+  EXPECT_NE(Launch("--language fr").status, 0) << "only the known codes";
 }
 
 TEST_F(PlayerLaunch, AFatalUpdateErrorShowsItsDialogAndEndsNonZero) {

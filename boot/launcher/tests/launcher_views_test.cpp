@@ -16,6 +16,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/ui/ui_label.h"
 #include "testing/log_capture.h"
+#include "ui/lan_manager.h"
 
 namespace tessera {
 namespace {
@@ -178,6 +179,33 @@ TEST_F(LauncherViews, TheTestScreenOpensOnceAndHandsOverTheChosenMode) {
     UpdateSettingViewController::OpenView([&](UpdateSettingMode m) { chosen.push_back(m); })->Press(button);
     EXPECT_EQ(chosen.back(), mode);
   }
+}
+
+// In English the views show the built-in table's translations: the
+// repair question and its buttons, the test screen's buttons; the table
+// carries an English and a Traditional Chinese text for each of its entries.
+TEST_F(LauncherViews, InEnglishTheViewsShowTheTablesTranslations) {
+  LanManager::Init();
+  ASSERT_FALSE(LanManager::lanText().empty());
+  for (const auto& [cn, entry] : LanManager::lanText()) {
+    EXPECT_FALSE(entry.en.empty()) << cn;
+    EXPECT_FALSE(entry.tw.empty()) << cn;
+  }
+  engine.prefs().SetString(std::string(LanManager::LAN_PREF_KEY), "en");
+  GameLauncherViewController::OpenView("");
+  GameLauncherViewController::OnResetClick();
+  EXPECT_EQ(Label("SimpleWin/simple_InfoLabel")->text(), "The update failed and the game cannot start. Try a repair.");
+  EXPECT_EQ(Label("SimpleWin/simple_OKButton/simple_OKLabel")->text(), "Repair");
+  EXPECT_EQ(Label("SimpleWin/simple_CancelButton/simple_CancelLabel")->text(), "Cancel");
+  auto* screen = UpdateSettingViewController::OpenView([](UpdateSettingMode) {});
+  ASSERT_NE(screen, nullptr);
+  std::vector<std::string> labels;
+  for (int i = 1; i <= 5; ++i) {
+    auto* label = screen->sceneObject()->FindChild("Button" + std::to_string(i) + "/Label");
+    labels.push_back(label->GetComponent<engine::UILabel>()->text());
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"Development test", "Release test", "Release", "Clear data",
+                                              "Skip the update"}));
 }
 
 class LauncherViewsWithoutTemplates : public LauncherViews {

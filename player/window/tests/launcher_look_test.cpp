@@ -105,7 +105,8 @@ TEST_F(LauncherLook, TheQuestionLiesInsideThePanelFromItsLeftEdgeAboveTheFramedB
   EXPECT_NEAR(float(panel.height()) / float(panel.width()), 320.0f / 640.0f, 0.02f);
   // The frame around the panel: its colour just outside each side.
   const int mid = (panel.y0 + panel.y1) / 2, centre = (panel.x0 + panel.x1) / 2;
-  for (auto [x, y] : {std::pair{panel.x0 - 2, mid}, {panel.x1 + 2, mid}, {centre, panel.y0 - 2}, {centre, panel.y1 + 2}}) {
+  for (auto [x, y] :
+       {std::pair{panel.x0 - 2, mid}, {panel.x1 + 2, mid}, {centre, panel.y0 - 2}, {centre, panel.y1 + 2}}) {
     EXPECT_TRUE(Near(PixelAt(image, x, y), frameColour, 6)) << "frame at " << x << "," << y;
   }
   // Two framed buttons: faces inside gold frames, in the panel's lower part.
