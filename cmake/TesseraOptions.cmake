@@ -14,6 +14,35 @@ endif()
 # of test programs otherwise takes several gigabytes of disk.
 add_link_options(-Wl,--compress-debug-sections=zlib)
 
+# A sanitized program is a third relative relocations; packed, they take a few
+# hundred kilobytes instead of a hundred megabytes a program. Only for the
+# sanitized trees: packed programs need a C library from 2022 on to start.
+include(CheckLinkerFlag)
+if(TESSERA_SANITIZE)
+  check_linker_flag(CXX -Wl,-z,pack-relative-relocs TESSERA_LINKER_PACKS_RELOCS)
+  if(TESSERA_LINKER_PACKS_RELOCS)
+    add_link_options(-Wl,-z,pack-relative-relocs)
+  endif()
+endif()
+
+# Linking a sanitized test program takes over a gigabyte of memory, so links
+# get a pool of their own: as many at once as the memory holds, never all the
+# compile jobs. TESSERA_LINK_JOBS (cache or environment) overrides it.
+if(NOT DEFINED TESSERA_LINK_JOBS)
+  if(DEFINED ENV{TESSERA_LINK_JOBS})
+    set(linkJobs $ENV{TESSERA_LINK_JOBS})
+  else()
+    cmake_host_system_information(RESULT memoryMiB QUERY TOTAL_PHYSICAL_MEMORY)
+    math(EXPR linkJobs "${memoryMiB} / 3072")
+    if(linkJobs LESS 1)
+      set(linkJobs 1)
+    endif()
+  endif()
+  set(TESSERA_LINK_JOBS ${linkJobs} CACHE STRING "Programs linked at once")
+endif()
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS tessera_link=${TESSERA_LINK_JOBS})
+set(CMAKE_JOB_POOL_LINK tessera_link)
+
 # In the fuzz build every project source reports its coverage to libFuzzer,
 # so each target is guided through the code it drives, whichever library that
 # lives in. Clang 14 cannot build coroutines with coverage and UBSan's
