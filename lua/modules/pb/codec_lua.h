@@ -13,11 +13,9 @@
 
 #include "lua/modules/pb/lua_headers.h"
 #include "lua/modules/pb/type_registry.h"
+#include "lua/modules/pb/wire_format.h"
 
 namespace tessera::lua::pb {
-
-// Deepest message nesting either codec accepts (the protobuf library's default).
-inline constexpr int MAX_NESTING = 100;
 
 // Where the codec is, for error messages. Each message level keeps one step
 // on the C stack, linked to its parent's: the field being worked on,
@@ -38,6 +36,7 @@ struct ModuleState {
   std::vector<const char*> luaStrings;
   std::string buffer;                   // the encoder's output storage (see WireWriter)
   std::vector<std::int32_t> arrayCounts;  // decoder: per-frame element counts of repeated fields
+  int compiledRef = LUA_NOREF;          // or the registry ref of the compiled codecs' cache (LuaJIT)
 };
 
 // Upvalues of every module function.
@@ -57,6 +56,15 @@ void PushPath(lua_State* L, const PathStep* innermost);
 // Encodes the table at stack slot `table` as `type`; the bytes are in
 // state.buffer and valid until the next encode.
 std::string_view EncodeMessage(lua_State* L, ModuleState& state, const MessageType& type, int table);
+
+// On LuaJIT, replaces module.encode (at stack slot `module`) by a Lua
+// function that runs encoders compiled per message type and falls back to the
+// C encoder for whatever they do not take. The closures' upvalues are the
+// module functions' own.
+void InstallCompiledCodecs(lua_State* L, int module, int state, int strings, int typeCache);
+
+// Drops every compiled codec (their types may have changed).
+void ForgetCompiledCodecs(lua_State* L, ModuleState& state);
 
 // Decodes `bytes` as `type` and pushes the new table.
 void DecodeMessage(lua_State* L, ModuleState& state, const MessageType& type, const char* bytes, std::size_t size);

@@ -80,6 +80,7 @@ int Load(lua_State* L) {
       return 2;
     }
     SyncStrings(L, state, StringsUpvalue());
+    ForgetCompiledCodecs(L, state);
     lua_pushboolean(L, 1);
     return 1;
   });
@@ -224,6 +225,9 @@ extern "C" int luaopen_pb(lua_State* L) {
     lua_pushcclosure(L, f.func, 3);
     lua_setfield(L, module, f.name);
   }
+#if defined(LUAJIT_VERSION)
+  InstallCompiledCodecs(L, module, state, strings, typeCache);
+#endif
   lua_settop(L, module);
   return 1;
 }

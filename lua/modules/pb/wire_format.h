@@ -24,6 +24,9 @@ inline constexpr std::uint32_t WIRE_FIXED32 = 5;
 
 inline constexpr std::uint32_t MAX_FIELD_NUMBER = (1u << 29) - 1;
 
+// Deepest message nesting the codecs accept (the protobuf library's default).
+inline constexpr int MAX_NESTING = 100;
+
 constexpr std::uint32_t ZigZagEncode32(std::int32_t v) {
   return (static_cast<std::uint32_t>(v) << 1) ^ static_cast<std::uint32_t>(v >> 31);
 }

@@ -131,6 +131,7 @@ TEST_F(PbLuaTest, UnknownFieldsAreSkipped) { RunLua("unknown"); }
 TEST_F(PbLuaTest, EncodeErrorsNameTheField) { RunLua("encode_errors"); }
 TEST_F(PbLuaTest, MalformedInputRaises) { RunLua("malformed"); }
 TEST_F(PbLuaTest, Introspection) { RunLua("introspection"); }
+TEST_F(PbLuaTest, CompiledCodecsMatchTheWalker) { RunLua("compiled_codecs_match_the_walker"); }
 
 // Inputs the fuzzer found or was seeded with: each decodes or raises a Lua
 // error, under the sanitizers.

@@ -405,6 +405,96 @@ function T.introspection()
   assert(pb.enum("pbtest.Nope", 1) == nil)
 end
 
+-- Values at every edge of every field type, for the codecs LuaJIT compiles
+-- per message: each must give what the C codec gives, bytes or error.
+local function edge_cases()
+  local long = string.rep("x", 200)
+  local cycle = { value = 1 }
+  cycle.child = cycle
+  local deep = { value = 0 }
+  for i = 1, 99 do deep = { value = i, child = deep } end
+  local cases = {
+    { "pbtest.Scalars", {} },
+    { "pbtest.Scalars", { i32 = 0, i64 = 0, u32 = 0, u64 = 0, s32 = 0, s64 = 0, f32 = 0, f64 = 0, sf32 = 0, sf64 = 0,
+      fl = 0, db = 0, b = false, str = "", by = "", color = 0 } },
+    { "pbtest.Scalars", { db = -0.0, fl = -0.0 } },
+    { "pbtest.Scalars", { fl = 1e-50, db = 1e-310 } },
+    { "pbtest.Scalars", { fl = 1e39 } }, { "pbtest.Scalars", { fl = -1e39 } }, { "pbtest.Scalars", { fl = 0 / 0 } },
+    { "pbtest.Scalars", { db = 0 / 0, fl = math.huge } }, { "pbtest.Scalars", { db = -math.huge } },
+    { "pbtest.Scalars", { fl = 3.4028234663852886e38, db = 1.7976931348623157e308 } },
+    { "pbtest.Scalars", { i32 = -1, s32 = -1, sf32 = -1 } },
+    { "pbtest.Scalars", { i32 = 2147483647, s32 = 2147483647, sf32 = 2147483647, u32 = 4294967295, f32 = 4294967295 } },
+    { "pbtest.Scalars", { i32 = -2147483648, s32 = -2147483648, sf32 = -2147483648 } },
+    { "pbtest.Scalars", { i32 = 127, u32 = 128, i64 = 16383, u64 = 16384, s32 = 63, s64 = -64 } },
+    { "pbtest.Scalars", { i64 = -1, sf64 = -1, s64 = -1 } },
+    { "pbtest.Scalars", { i64 = -TWO_63, sf64 = -TWO_63, s64 = -TWO_63 } },
+    { "pbtest.Scalars", { i64 = TWO_63, sf64 = TWO_63, s64 = TWO_63 } },
+    { "pbtest.Scalars", { u64 = TWO_64, f64 = TWO_64 } }, { "pbtest.Scalars", { u64 = TWO_63, f64 = TWO_63 + 4096 } },
+    { "pbtest.Scalars", { u64 = TWO_64 - 2048, f64 = TWO_53 + 2 } },
+    { "pbtest.Scalars", { s64 = 4503599627370495 }, }, { "pbtest.Scalars", { s64 = -4503599627370496 } },
+    { "pbtest.Scalars", { s64 = TWO_53 }, }, { "pbtest.Scalars", { s64 = -TWO_53 - 2 } },
+    { "pbtest.Scalars", { i64 = 4294967296, u64 = 4294967295, f64 = 4294967296, i32 = 65535 } },
+    { "pbtest.Scalars", { i32 = 1.5 } }, { "pbtest.Scalars", { u32 = -1 } }, { "pbtest.Scalars", { u32 = 4294967296 } },
+    { "pbtest.Scalars", { i64 = 0.5 } }, { "pbtest.Scalars", { u64 = -1 } }, { "pbtest.Scalars", { sf32 = 0 / 0 } },
+    { "pbtest.Scalars", { b = true, color = "BLUE", str = long, by = "\0\255" } },
+    { "pbtest.Scalars", { color = "CRIMSON" } }, { "pbtest.Scalars", { color = 99 } }, { "pbtest.Scalars", { color = -5 } },
+    { "pbtest.Scalars", { color = "PURPLE" } }, { "pbtest.Scalars", { color = true } }, { "pbtest.Scalars", { b = 1 } },
+    { "pbtest.Scalars", { str = 5 } }, { "pbtest.Scalars", { db = "1" } }, { "pbtest.Scalars", { i32 = "5" } },
+    { "pbtest.Repeated", { ints = {}, names = {}, points = {} } },
+    { "pbtest.Repeated", { ints = { 1, -1, 300, 0 }, sints = { -1, 1, -TWO_53, TWO_53 }, doubles = { 0, -0.0, 1.5 },
+      unpacked_ints = { 0, -2, 2 }, names = { "", "a", long }, points = { {}, { x = 1 }, { y = -1 } },
+      colors = { "RED", 2, 0 }, fixeds = { 0, 4294967295 }, flags = { true, false } } },
+    { "pbtest.Repeated", { ints = { 1, nil, 3 } } }, { "pbtest.Repeated", { flags = { 1 } } },
+    { "pbtest.Repeated", { points = { 5 } } }, { "pbtest.Repeated", { ints = 5 } },
+    { "pbtest.Maps", { scores = { a = 1, [""] = 0, [long] = -1 }, names = { [-1] = "m", [0] = "", [TWO_53] = "b" },
+      flagged = { [true] = {}, [false] = { x = 2 } }, colors = { [7] = "GREEN", [0] = 0 }, points = { [-3] = { y = 3 } } } },
+    { "pbtest.Maps", { scores = { a = "x" } } }, { "pbtest.Maps", { names = { x = "y" } } },
+    { "pbtest.Maps", { flagged = { [true] = 5 } } },
+    { "pbtest.Choice", { label = "l", number = 0, text = "t", point = { x = 1 }, maybe = 0 } },
+    { "pbtest.Choice", { number = 3, point = { x = 1 } } }, { "pbtest.Choice", { point = {} } }, { "pbtest.Choice", { maybe = 0 } },
+    { "pbtest.Node", deep }, { "pbtest.Node", { value = 0, child = deep } }, { "pbtest.Node", cycle },
+    { "pbtest.Node", { children = { deep, { children = { {}, {} } } } } },
+    { "pbtest.Outer", { inner = { kind = "KIND_B", note = long }, inners = { { kind = 1 }, {} }, legacy = { id = 1 } } },
+    { "pbtest.Outer", { inner = 5 } }, { "pbtest.Outer", { legacy = {} } },
+    { "legacy.Legacy", { id = 0 } }, { "legacy.Legacy", {} }, { "legacy.Legacy", { id = 1, grp = { a = 1 } } },
+    { "legacy.Legacy", with(LEGACY_DEFAULTS, { level = "LOW", unpacked = { 1, 2 }, packed = { 3, -4 } }) },
+    { "pbtest.Sparse", { low = 1, high = 2, top = 3 } },
+    { "pbtest.Point", "x" }, { "pbtest.Point", setmetatable({}, { __index = function() return 1 end }) },
+    { "pbtest.Point", { x = 1, z = 2, [1] = 3 } },
+  }
+  local big = {}
+  for i = 1, 3000 do big[i] = { x = i, y = -i } end
+  cases[#cases + 1] = { "pbtest.Repeated", { points = big, names = { string.rep("y", 20000) } } }
+  cases[#cases + 1] = { "pbtest.Node", { children = { { children = big } } } }
+  return cases
+end
+
+local function outcome(fn, ...)
+  local ok, result = pcall(fn, ...)
+  return (ok and "bytes " or "error ") .. tostring(result)
+end
+
+function T.compiled_codecs_match_the_walker()
+  if not jit then return end  -- PUC Lua has the C codecs alone
+  local cases = edge_cases()
+  -- With the compiler off when a type is first used, pb keeps to its C codecs.
+  jit.off()
+  load_schema()
+  local expected = {}
+  for i, c in ipairs(cases) do expected[i] = outcome(pb.encode, c[1], c[2]) end
+  jit.on()
+  load_schema()
+  -- Rounds enough for the trace compiler to take the loops and calls.
+  for round = 1, 100 do
+    for i, c in ipairs(cases) do
+      local got = outcome(pb.encode, c[1], c[2])
+      if got ~= expected[i] then
+        error(string.format("round %d, case %d (%s): %s, expected %s", round, i, c[1], hex(got), hex(expected[i])), 0)
+      end
+    end
+  end
+end
+
 -- The fuzz target's mapping from input to call: the first byte picks the
 -- type, the rest is the message. Returns normally when pb.decode raises a
 -- pb.decode error, or succeeds with a table that encodes to bytes decoding
