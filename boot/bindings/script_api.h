@@ -3,7 +3,7 @@
 // constructors, methods, statics, properties and constants, and every plain
 // table of functions and values scripts find among the globals (`Utils`,
 // `pb`, the engine's namespaces), read from a Lua state holding every
-// binding. Written out as the Markdown reference (docs/script-api.md) and as
+// binding, each with its one-line description. Written out as the Markdown reference (docs/script-api.md) and as
 // annotation stubs for the Lua language server.
 
 #include <string>
@@ -16,6 +16,10 @@ struct ScriptApiDocs {
   std::string stubs;               // one Lua file of `---@meta` annotations
   std::vector<std::string> names;  // every published name, dotted ("engine.SceneObject.Find", "Utils.NewGuid")
   std::vector<std::string> globals;  // the global names scripts may use, for luacheck
+  // Published names without a description, and descriptions of names no
+  // longer published (script_api_descriptions.cpp).
+  std::vector<std::string> undescribed;
+  std::vector<std::string> staleDescriptions;
 };
 
 // Opens a Lua state with every binding (no engine needed) and describes it.

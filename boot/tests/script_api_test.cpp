@@ -70,6 +70,16 @@ TEST(ScriptApiTest, EveryPublishedNameIsDocumented) {
   }
 }
 
+TEST(ScriptApiTest, EveryPublishedNameHasADescription) {
+  const ScriptApiDocs docs = DescribeScriptApi();
+  EXPECT_TRUE(docs.undescribed.empty())
+      << "add a line for each to boot/bindings/script_api_descriptions.cpp: "
+      << ::testing::PrintToString(docs.undescribed);
+  EXPECT_TRUE(docs.staleDescriptions.empty())
+      << "no longer published, remove from boot/bindings/script_api_descriptions.cpp: "
+      << ::testing::PrintToString(docs.staleDescriptions);
+}
+
 TEST(ScriptApiTest, TheCheckedInReferenceAndStubsAreCurrent) {
   const ScriptApiDocs docs = DescribeScriptApi();
   const fs::path root = TESSERA_SOURCE_DIR;

@@ -8,101 +8,128 @@ engine = {}
 live2d = {}
 pb = {}
 
+--- An effect that plays a named animation over a list of scene objects.
 ---@class AnimEffect : engine.Component
----@field animName string
----@field infoArray AnimEffectInfo[]
----@field EffectLength integer
+---@field animName string The animation's name.
+---@field infoArray AnimEffectInfo[] The objects the effect drives, each with its path.
+---@field EffectLength integer The number of entries of infoArray; setting it keeps the first entries and adds empty ones.
 local AnimEffect = {}
 AnimEffect = AnimEffect
 
+--- One object of an AnimEffect and its path.
 ---@class AnimEffectInfo
----@field gameObject engine.SceneObject?
----@field path string
+---@field gameObject engine.SceneObject? The scene object.
+---@field path string The object's path under the effect.
 local AnimEffectInfo = {}
 AnimEffectInfo = AnimEffectInfo
+--- Makes an empty entry.
 ---@return AnimEffectInfo
 function AnimEffectInfo.New() end
 
+--- Extra cameras stacked on a main camera, for layered drawing.
 ---@class AttachCameraHandler : engine.Component
----@field camera engine.Camera?
----@field bgCamera engine.Camera?
----@field attachCameras engine.Camera[]?
+---@field camera engine.Camera? The main camera on the handler's object.
+---@field bgCamera engine.Camera? The camera that draws the background now.
+---@field attachCameras engine.Camera[]? The cameras added with NewAttachCamera.
 local AttachCameraHandler = {}
 AttachCameraHandler = AttachCameraHandler
+--- Adds a copy of the main camera drawing the layer mask at the depth; returns it.
 ---@param a1 integer
 ---@param a2 integer
 ---@return engine.Camera?
 function AttachCameraHandler:NewAttachCamera(a1, a2) end
+--- Sets the viewport rectangle (x, y, width, height) of every camera.
 ---@param a1 table
 function AttachCameraHandler:SetRect(a1) end
+--- Switches every camera on or off.
 ---@param a1 boolean
 function AttachCameraHandler:SetEnabled(a1) end
+--- Sets the field of view of every camera, in degrees.
 ---@param a1 integer
 function AttachCameraHandler:SetFieldOfView(a1) end
+--- Sets the background colour of the camera that draws the background.
 ---@param a1 table
 function AttachCameraHandler:SetBackgroudColor(a1) end
+--- The background colour of the camera that draws the background.
 ---@return table
 function AttachCameraHandler:GetBackgroundColor() end
 
+--- Voice recording from the microphone, saved as AMR or WAV and played back.
 ---@class AudioRecord
----@field Instance AudioRecord
+---@field Instance AudioRecord The recorder.
 local AudioRecord = {}
 AudioRecord = AudioRecord
+--- Starts recording (shortest and longest length in seconds); 0 when started, 3 without a microphone, 4 while recording.
 ---@param a1 integer
 ---@param a2 integer
 ---@return integer
 function AudioRecord:StartRecord(a1, a2) end
+--- Stops recording; 0 when kept, 7 for silence, 8 when shorter than the shortest length, 2 or 5 when nothing was recording.
 ---@return integer
 function AudioRecord:EndRecord() end
+--- Writes the recording to the file as AMR; true when written.
 ---@param a1 string
 ---@return boolean
 function AudioRecord:SaveToAmr(a1) end
+--- Writes the recording to the file as WAV; true when written.
 ---@param a1 string
 ---@return boolean
 function AudioRecord:SaveToWav(a1) end
+--- The highest sample among the last given number recorded (0 when not recording).
 ---@param a1 integer
 ---@return number
 function AudioRecord:GetRecordVolume(a1) end
+--- Plays an AMR file; 0 when playing, 1 for a missing file, 2 for an unreadable one.
 ---@param a1 string
 ---@return integer
 function AudioRecord:PlayAmr(a1) end
+--- Decodes an AMR file into an audio clip: 0 and the clip, 1 for a missing file, 2 for an unreadable one.
 ---@param a1 string
 ---@return integer
 ---@return engine.AudioClip?
 function AudioRecord:GetClipAmr(a1) end
 
+--- Marks a scene object as a target of the tutorial guide.
 ---@class BindGuideObject : engine.Component
----@field guideId integer
+---@field guideId integer The guide step's id.
 local BindGuideObject = {}
 BindGuideObject = BindGuideObject
+--- The guide step's id.
 ---@return integer
 function BindGuideObject:GetGuideId() end
 
+--- Moves its object round a rectangle, side by side.
 ---@class BorderMove : engine.Component
----@field speed number
----@field borderWMin number
----@field borderWMax number
----@field borderHMin number
----@field borderHMax number
+---@field speed number Units per second.
+---@field borderWMin number The rectangle's left edge (local x).
+---@field borderWMax number The rectangle's right edge (local x).
+---@field borderHMin number The rectangle's bottom edge (local y).
+---@field borderHMax number The rectangle's top edge (local y).
 local BorderMove = {}
 BorderMove = BorderMove
 
+--- Plays a full-screen movie.
 ---@class CGPlayer : engine.Component
 local CGPlayer = {}
 CGPlayer = CGPlayer
+--- Plays the movie at the path and calls the function when it ends.
 ---@param ... any
 ---@return any ...
 function CGPlayer.PlayCG(...) end
+--- Whether movies are skipped.
 ---@return boolean
 function CGPlayer.IsSkipCG() end
+--- The control mode of later movies: 0 full controls, 1 minimal, 2 cancel on input, 3 hidden.
 ---@param a1 integer
 function CGPlayer.SetPlayMode(a1) end
 
+--- The device cameras, as textures.
 ---@class CameraTextureHelper
----@field CameraDevices table[]
----@field HasCameraDevices boolean
+---@field CameraDevices table[] The device cameras, each with its name and whether it faces the front.
+---@field HasCameraDevices boolean Whether the device has a camera.
 local CameraTextureHelper = {}
 CameraTextureHelper = CameraTextureHelper
+--- A live texture of a device camera (width, height, back camera only, frames per second), or nil without one.
 ---@param a1 integer
 ---@param a2 integer
 ---@param a3 boolean
@@ -110,385 +137,509 @@ CameraTextureHelper = CameraTextureHelper
 ---@return engine.CameraTexture?
 function CameraTextureHelper.GetNewCameraTexture(a1, a2, a3, a4) end
 
+--- A beam stretched between two objects.
 ---@class ChainEffect : engine.Component
----@field beginObj engine.SceneObject?
----@field endObj engine.SceneObject?
+---@field beginObj engine.SceneObject? Where the beam starts.
+---@field endObj engine.SceneObject? Where the beam ends.
 local ChainEffect = {}
 ChainEffect = ChainEffect
 
+--- The palette of the one-letter colour codes ("#A" to "#Z") in label text.
 ---@class ColorShortText : engine.Component
----@field colorArray table[]
+---@field colorArray table[] 26 colours, one per letter A to Z.
 local ColorShortText = {}
 ColorShortText = ColorShortText
 
+--- Values set on a scene object's template for scripts to read and write.
 ---@class DataContainer : engine.Component
----@field floatValue number
----@field sceneObjectValue engine.SceneObject?
+---@field floatValue number A number.
+---@field sceneObjectValue engine.SceneObject? A scene object.
 local DataContainer = {}
 DataContainer = DataContainer
 
+--- Animates the emoji codes ("#12") of the label beside it.
 ---@class EmojiAnimationController : engine.Component
 local EmojiAnimationController = {}
 EmojiAnimationController = EmojiAnimationController
+--- Sets the label's text; true when it holds animated emoji.
 ---@param a1 string
 ---@return boolean
 function EmojiAnimationController:SetEmojiText(a1) end
 
+--- The Facebook SDK: login, sharing and friends.
 ---@class FBHelper
 local FBHelper = {}
 FBHelper = FBHelper
+--- Starts the SDK.
 function FBHelper.Init() end
+--- Logs out.
 function FBHelper.FbLogout() end
+--- Logs in; the function receives the result.
 ---@param a1 function?
 function FBHelper.FbLogin(a1) end
+--- Shares a link (url, title, description, picture); the function receives the result.
 ---@param a1 string
 ---@param a2 string
 ---@param a3 string
 ---@param a4 string
 ---@param a5 function?
 function FBHelper.FBShareLink(a1, a2, a3, a4, a5) end
+--- Asks for the player's profile; the function receives it.
 ---@param a1 function?
 function FBHelper.GetMyInfo(a1) end
+--- Asks for the player's friends who play the game; the function receives them.
 ---@param a1 function?
 function FBHelper.GetFBFriendInGame(a1) end
 
+--- A file of the data folder opened for reading or writing text or bytes.
 ---@class FileHandler
 local FileHandler = {}
 FileHandler = FileHandler
+--- Creates (or empties) a text file for writing.
 ---@param a1 string?
 ---@return FileHandler
 function FileHandler.CreateText(a1) end
+--- Creates (or empties) a binary file for writing.
 ---@param a1 string?
 ---@return FileHandler
 function FileHandler.CreateByte(a1) end
+--- Opens a text file for reading.
 ---@param a1 string?
 ---@return FileHandler
 function FileHandler.OpenText(a1) end
+--- Opens a text file for writing at its end.
 ---@param a1 string?
 ---@return FileHandler
 function FileHandler.AppendText(a1) end
+--- Opens a binary file for reading.
 ---@param a1 string?
 ---@return FileHandler
 function FileHandler.OpenByte(a1) end
+--- The rest of the file as text, or nil.
 ---@return string?
 function FileHandler:ReadText() end
+--- The rest of the file as bytes, or nil.
 ---@return string?
 function FileHandler:ReadByte() end
+--- The rest of the file, inflated, as text, or nil.
 ---@return string?
 function FileHandler:ReadCompressText() end
+--- Writes text.
 ---@param a1 string?
 function FileHandler:WriteText(a1) end
+--- Writes bytes.
 ---@param a1 string?
 function FileHandler:WriteByte(a1) end
+--- Writes text compressed.
 ---@param a1 string?
 function FileHandler:WriteCompressText(a1) end
+--- Closes the file.
 function FileHandler:Close() end
+--- The rest of the opened file's bytes as a string, or nil.
 ---@param a1 FileHandler
 ---@return string?
 function FileHandler.ReadByteToString(a1) end
+--- Writes the string's bytes to the opened file.
 ---@param a1 FileHandler
 ---@param a2 string?
 function FileHandler.WriteStringToByte(a1, a2) end
 
+--- Copies a target's position, scale and rotation every frame.
 ---@class FrameSyncHandler : engine.Component
----@field targetGo engine.SceneObject?
----@field targetCamera engine.Camera?
+---@field targetGo engine.SceneObject? The object followed.
+---@field targetCamera engine.Camera? The followed object's camera.
 local FrameSyncHandler = {}
 FrameSyncHandler = FrameSyncHandler
+--- Follows the object (and its camera, when it has one).
 ---@param a1 engine.SceneObject?
 function FrameSyncHandler:SetTarget(a1) end
 
+--- Click, pause and focus notifications of the application for scripts.
 ---@class GameEventHandler : engine.Component
----@field Instance GameEventHandler?
+---@field Instance GameEventHandler? The handler, or nil before it exists.
 local GameEventHandler = {}
 GameEventHandler = GameEventHandler
+--- The function called on each click or tap.
 ---@param a1 function
 function GameEventHandler:SetClickCallback(a1) end
+--- The function called when the application pauses or resumes.
 ---@param a1 function
 function GameEventHandler:SetApplicationPauseCallback(a1) end
+--- The function called when the application gains or loses focus.
 ---@param a1 function
 function GameEventHandler:SetApplicationFocusCallback(a1) end
 
+--- Draws its camera's picture in grey.
 ---@class GraySceneHandler : engine.Component
----@field material engine.Material?
----@field shader engine.Shader?
+---@field material engine.Material? The grey-out material, or nil before it is made.
+---@field shader engine.Shader? The grey-out shader, or nil when it is missing.
 local GraySceneHandler = {}
 GraySceneHandler = GraySceneHandler
+--- Grey (true) or in colour (false).
 ---@param a1 boolean
 function GraySceneHandler:SetGrayScene(a1) end
 
+--- Keyboard shortcuts for scripts.
 ---@class HotkeyHandler : engine.Component
----@field Instance HotkeyHandler?
+---@field Instance HotkeyHandler? The handler, or nil before it exists.
 local HotkeyHandler = {}
 HotkeyHandler = HotkeyHandler
+--- The function called with the key code when a watched key goes down.
 ---@param a1 function
 function HotkeyHandler:SetKeyDownCallback(a1) end
+--- The function called with the key code when a watched key goes up.
 ---@param a1 function
 function HotkeyHandler:SetKeyUpCallback(a1) end
+--- Watches the key code.
 ---@param a1 integer
 function HotkeyHandler:AddHotKey(a1) end
+--- Stops watching the key code.
 ---@param a1 integer
 function HotkeyHandler:DelHotKey(a1) end
 
+--- A head-up display (name, bar) kept over a character in the world.
 ---@class Hud : engine.Component
----@field hudId integer
----@field isVisible boolean
----@field target engine.Transform?
----@field gameCamera engine.Camera?
----@field uiCamera engine.Camera?
----@field isAutoUpdate boolean
----@field walkerEventHandler engine.Component?
+---@field hudId integer The display's id, for BatchCall.
+---@field isVisible boolean Whether the display is shown.
+---@field target engine.Transform? The world object the display follows.
+---@field gameCamera engine.Camera? The camera that shows the world.
+---@field uiCamera engine.Camera? The camera that shows the interface.
+---@field isAutoUpdate boolean Whether CallUpdateAll places the display each frame.
+---@field walkerEventHandler engine.Component? The visibility watcher that decides whether the display shows.
 local Hud = {}
 Hud = Hud
+--- Places every automatically updated display for this frame.
 function Hud.CallUpdateAll() end
+--- Applies many field changes to many displays in one call: count, then id, operation and argument per change.
 ---@param ... any
 ---@return any ...
 function Hud.BatchCall(...) end
+--- Shows or hides the display by its target's visibility.
 function Hud:CheckShow() end
+--- Places the display over its target now.
 function Hud:ResetHud() end
+--- Registers the display (called by the engine; scripts may call it early).
 function Hud:Start() end
+--- Unregisters the display.
 function Hud:OnDestroy() end
 
+--- File and folder operations.
 ---@class IOHelper
 local IOHelper = {}
 IOHelper = IOHelper
+--- Whether the file exists.
 ---@param a1 string?
 ---@return boolean
 function IOHelper.Exists(a1) end
+--- Deletes the file.
 ---@param a1 string?
 function IOHelper.Delete(a1) end
+--- Copies a file (from, to), replacing the target.
 ---@param a1 string?
 ---@param a2 string?
 function IOHelper.Copy(a1, a2) end
+--- Moves a file (from, to).
 ---@param a1 string?
 ---@param a2 string?
 function IOHelper.Move(a1, a2) end
+--- Creates the folder and its parents.
 ---@param a1 string?
 function IOHelper.CreateDirectory(a1) end
+--- Deletes everything inside the folder.
 ---@param a1 string?
 function IOHelper.ClearDirectory(a1) end
 
+--- Shows a Live2D character: model, physics, motions and lip sync.
 ---@class Live2dHandler : engine.Component
----@field live2DModel live2d.Live2DModel
----@field camera engine.Camera?
+---@field live2DModel live2d.Live2DModel The model shown.
+---@field camera engine.Camera? The camera the model is seen through, for touches.
 local Live2dHandler = {}
 Live2dHandler = Live2dHandler
+--- The voice clip the mouth follows.
 ---@param a1 engine.AudioClip?
 function Live2dHandler:SetLipsClip(a1) end
+--- The sample at the index of the voice clip, or 0.
 ---@param a1 integer
 ---@return number
 function Live2dHandler:GetSampleValue(a1) end
+--- Loads a model asset.
 ---@param a1 string
 ---@return live2d.Live2DModel
 function Live2dHandler:LoadModel(a1) end
+--- Loads a physics asset.
 ---@param a1 string
 ---@return live2d.L2DPhysics
 function Live2dHandler:LoadPhysics(a1) end
+--- Loads a motion asset.
 ---@param a1 string
 ---@return live2d.Live2DMotion
 function Live2dHandler:LoadMotion(a1) end
+--- Shows the model.
 ---@param a1 live2d.Live2DModel
 function Live2dHandler:SetLive2dModel(a1) end
+--- The model canvas point under a screen point.
 ---@param a1 number
 ---@param a2 number
 ---@return table
 function Live2dHandler:TouchToModelPoint(a1, a2) end
+--- The bounds of the named drawable as (minX, maxX, minY, maxY).
 ---@param a1 string
 ---@return any
 function Live2dHandler:GetAABBSize(a1) end
 
+--- MD5 digests as lower-case hex.
 ---@class MD5Hashing
 local MD5Hashing = {}
 MD5Hashing = MD5Hashing
+--- The digest of a string's UTF-8 bytes, or of its bytes in the encoding named first.
 ---@param a1 string
 ---@param a2 string?
 ---@return string
 function MD5Hashing.HashString(a1, a2) end
+--- The digest of a file's bytes.
 ---@param a1 string
 ---@return string
 function MD5Hashing.HashFile(a1) end
+--- The digest of bytes.
 ---@param a1 string
 ---@return string
 function MD5Hashing.HashBytes(a1) end
 
+--- A 2D map: tiles streamed around the camera, the walk grid and the transfer points.
 ---@class Map2D : engine.Component
----@field width number
----@field height number
----@field xTile integer
----@field yTile integer
+---@field width number The map's width in world units.
+---@field height number The map's height in world units.
+---@field xTile integer The walk grid's column count.
+---@field yTile integer The walk grid's row count.
 local Map2D = {}
 Map2D = Map2D
+--- Loads the map with the id, its tiles around the position first, then calls the function.
 ---@param a1 integer
 ---@param a2 table
 ---@param a3 function
 function Map2D:LoadAsync(a1, a2, a3) end
+--- Loads the map at once.
 ---@param ... any
 ---@return any ...
 function Map2D.Load(...) end
+--- The map's transfer points.
 ---@return any
 function Map2D:GetTransfer() end
+--- The object that transfer markers go under.
 ---@return engine.SceneObject?
 function Map2D:GetTransferEffectParent() end
+--- Unloads the map.
 function Map2D:Release() end
 
+--- The camera over a 2D map, following a target inside the map's bounds.
 ---@class Map2DCamera : engine.Component
----@field target engine.Transform?
----@field followTarget boolean
----@field isSmooth boolean
----@field damping number
----@field xMin number
----@field xMax number
----@field yMin number
----@field yMax number
----@field curMap Map2D?
----@field lastCachePos table
----@field speedUpTime number
----@field cacheTrans engine.Transform?
----@field Instance Map2DCamera?
+---@field target engine.Transform? The transform followed.
+---@field followTarget boolean Whether the camera follows.
+---@field isSmooth boolean Whether movement is eased.
+---@field damping number The easing factor.
+---@field xMin number The left bound of the camera's centre.
+---@field xMax number The right bound of the camera's centre.
+---@field yMin number The bottom bound of the camera's centre.
+---@field yMax number The top bound of the camera's centre.
+---@field curMap Map2D? The map shown.
+---@field lastCachePos table The camera's local position before its latest move.
+---@field speedUpTime number Seconds over which a move ramps up to full speed.
+---@field cacheTrans engine.Transform? The camera's transform.
+---@field Instance Map2DCamera? The camera, or nil before it exists.
 local Map2DCamera = {}
 Map2DCamera = Map2DCamera
+--- Follows the transform and jumps to it.
 ---@param a1 engine.Transform?
 function Map2DCamera:Follow(a1) end
+--- Jumps to the target at once.
 function Map2DCamera:SyncTargetPos() end
+--- The per-frame follow step (the host calls it).
 function Map2DCamera:CallLateUpdate() end
+--- The map whose bounds hold the camera.
 ---@param a1 Map2D?
 function Map2DCamera:SetCurMap(a1) end
+--- Recomputes the bounds for the screen size.
 function Map2DCamera:UpdateCameraSize() end
+--- Forgets the target and the map.
 function Map2DCamera:Reset() end
 
+--- Walks a character over a 2D map by path search.
 ---@class Map2DWalker : engine.Component
----@field moveTransform engine.Transform?
----@field rotateTransform engine.Transform?
----@field moveable boolean
----@field keepFacingCamera boolean
----@field moveSpeed number
----@field rotateSpeed number
+---@field moveTransform engine.Transform? The transform moved.
+---@field rotateTransform engine.Transform? The transform turned to the walking direction.
+---@field moveable boolean Whether the walker may move.
+---@field keepFacingCamera boolean Whether the character keeps facing the camera.
+---@field moveSpeed number Units per second.
+---@field rotateSpeed number Degrees per second.
 local Map2DWalker = {}
 Map2DWalker = Map2DWalker
+--- Walks to the world point (x, y); true walks straight when the line is clear.
 ---@param a1 number
 ---@param a2 number
 ---@param a3 boolean
 function Map2DWalker:WalkTo(a1, a2, a3) end
+--- Stops where it is.
 function Map2DWalker:StopWalk() end
+--- Follows another walker at the distance.
 ---@param a1 Map2DWalker?
 ---@param a2 number
 function Map2DWalker:Follow(a1, a2) end
+--- The points of the current path.
 ---@return any
 function Map2DWalker:GetPath() end
+--- The function called when a walk ends.
 ---@param a1 any
 function Map2DWalker:SetWalkEndCallback(a1) end
+--- The function called when a walk starts.
 ---@param a1 any
 function Map2DWalker:SetWalkStartCallback(a1) end
+--- The point walked to now.
 ---@return table
 function Map2DWalker:GetWayPoint() end
+--- The index of the point walked to now.
 ---@return integer
 function Map2DWalker:GetWayPointIndex() end
+--- The node tags the walker may cross, as a bit mask.
 ---@param a1 integer
 function Map2DWalker:SetTraversableTags(a1) end
+--- The id of the map the walker is on.
 ---@param a1 integer
 function Map2DWalker:SetMapID(a1) end
+--- A material that turns see-through over the map's see-through cells.
 ---@param a1 engine.Material
 function Map2DWalker:AddAlphaMaterial(a1) end
+--- Removes a material added with AddAlphaMaterial.
 ---@param a1 engine.Material
 function Map2DWalker:DelAlphaMaterial(a1) end
+--- Removes every material added with AddAlphaMaterial.
 function Map2DWalker:ClearAlphaMaterial() end
+--- A render handler that turns see-through over see-through cells.
 ---@param a1 RenderObjectHandler?
 function Map2DWalker:AddRenderObjectHandler(a1) end
+--- Removes a render handler added with AddRenderObjectHandler.
 ---@param a1 RenderObjectHandler?
 function Map2DWalker:DelRenderObjectHandler(a1) end
+--- Removes every render handler added with AddRenderObjectHandler.
 function Map2DWalker:ClearRenderObjectHandler() end
+--- The opacity used over see-through cells.
 ---@param a1 number
 function Map2DWalker:SetTransparent(a1) end
+--- Whether the opacity stays as it is over see-through cells.
 ---@param a1 boolean
 function Map2DWalker:SetIgnoreUpdateTransparent(a1) end
 
+--- A 3D map: its light set, height table and walk grid.
 ---@class Map3D : engine.Component
----@field xGrid integer
----@field yGrid integer
----@field graphSize number
----@field mapid integer
----@field lightmapid integer
----@field CurrentMap Map3D?
+---@field xGrid integer The grid's column count.
+---@field yGrid integer The grid's row count.
+---@field graphSize number The size of a grid cell in world units.
+---@field mapid integer The map's id.
+---@field lightmapid integer The light set's id.
+---@field CurrentMap Map3D? The map loaded last, or nil.
 local Map3D = {}
 Map3D = Map3D
+--- Unloads the map.
 function Map3D:Release() end
+--- Loads the map (map id, light set id, with navigation), then calls the function.
 ---@param a1 integer
 ---@param a2 integer
 ---@param a3 boolean
 ---@param a4 function
 function Map3D:LoadAsync(a1, a2, a3, a4) end
+--- Loads the map at once (map id, light set id, with navigation).
 ---@param a1 integer
 ---@param a2 integer
 ---@param a3 boolean
 function Map3D:LoadData(a1, a2, a3) end
+--- An empty list (3D maps have no transfer points).
 ---@return any
 function Map3D:GetTransferList() end
+--- Nil (3D maps have no transfer points).
 ---@return engine.SceneObject?
 function Map3D:GetTransferEffectParent() end
+--- The grid cell of a world position.
 ---@param a1 table
 ---@return table
 function Map3D:World2GridPos(a1) end
+--- Whether the grid cell (x, z) is walkable.
 ---@param a1 integer
 ---@param a2 integer
 ---@return boolean
 function Map3D:IsWalkable(a1, a2) end
+--- Whether the straight line between two world positions is walkable.
 ---@param a1 table
 ---@param a2 table
 ---@return boolean
 function Map3D:IsLinePath(a1, a2) end
+--- The ground height at the world point (x, z).
 ---@param a1 number
 ---@param a2 number
 ---@return number
 function Map3D:GetHeight(a1, a2) end
 
+--- Walks a character over a 3D map by path search, following the ground height.
 ---@class Map3DWalker : engine.Component
----@field moveTransform engine.Transform?
----@field rotateTransform engine.Transform?
----@field moveable boolean
----@field keepFacingCamera boolean
----@field moveSpeed number
----@field rotateSpeed number
----@field climbSpeed number
+---@field moveTransform engine.Transform? The transform moved.
+---@field rotateTransform engine.Transform? The transform turned to the walking direction.
+---@field moveable boolean Whether the walker may move.
+---@field keepFacingCamera boolean Whether the character keeps facing the camera.
+---@field moveSpeed number Units per second.
+---@field rotateSpeed number Degrees per second.
+---@field climbSpeed number Units per second up and down slopes.
 local Map3DWalker = {}
 Map3DWalker = Map3DWalker
+--- Walks to the world point (x, z); true walks straight when the line is clear.
 ---@param a1 number
 ---@param a2 number
 ---@param a3 boolean
 function Map3DWalker:WalkTo(a1, a2, a3) end
+--- Stops where it is.
 function Map3DWalker:StopWalk() end
+--- Follows another walker at the distance.
 ---@param a1 Map3DWalker?
 ---@param a2 number
 function Map3DWalker:Follow(a1, a2) end
+--- The points of the current path.
 ---@return any
 function Map3DWalker:GetPath() end
+--- The function called when a walk ends.
 ---@param a1 any
 function Map3DWalker:SetWalkEndCallback(a1) end
+--- The function called when a walk starts.
 ---@param a1 any
 function Map3DWalker:SetWalkStartCallback(a1) end
+--- The point walked to now.
 ---@return table
 function Map3DWalker:GetWayPoint() end
+--- The index of the point walked to now.
 ---@return integer
 function Map3DWalker:GetWayPointIndex() end
+--- The node tags the walker may cross, as a bit mask.
 ---@param a1 integer
 function Map3DWalker:SetTraversableTags(a1) end
+--- The id of the map the walker is on.
 ---@param a1 integer
 function Map3DWalker:SetMapID(a1) end
 
+--- Picks photos from the album or the camera, cropped or compressed.
 ---@class PhotoReaderManager : engine.Component
----@field Instance PhotoReaderManager?
----@field MaxSize integer
+---@field Instance PhotoReaderManager? The manager, or nil before it exists.
+---@field MaxSize integer The largest side of a picked photo, in pixels.
 local PhotoReaderManager = {}
 PhotoReaderManager = PhotoReaderManager
+--- Lets the player pick a photo, cropped to width and height, saved under the file name; the function receives the result.
 ---@param a1 string
 ---@param a2 integer
 ---@param a3 integer
 ---@param a4 function?
 function PhotoReaderManager:ReadAndCropPhoto(a1, a2, a3, a4) end
+--- Lets the player pick a photo, scaled down to width and height, saved under the file name; the function receives the result.
 ---@param a1 string
 ---@param a2 integer
 ---@param a3 integer
 ---@param a4 function?
 function PhotoReaderManager:ReadAndCompressPhoto(a1, a2, a3, a4) end
+--- Lets the player pick a photo (file name, crop, crop size, compress, compressed size); the function receives the result.
 ---@param a1 string
 ---@param a2 boolean
 ---@param a3 table
@@ -496,372 +647,521 @@ function PhotoReaderManager:ReadAndCompressPhoto(a1, a2, a3, a4) end
 ---@param a5 table
 ---@param a6 function?
 function PhotoReaderManager:PickImage(a1, a2, a3, a4, a5, a6) end
+--- The function that receives picked photos.
 ---@param a1 function?
 function PhotoReaderManager:SetCallback(a1) end
 
+--- The device's services: battery, memory, network, clipboard, brightness, sharing, WeChat and SDK callbacks.
 ---@class PlatformAPI
----@field BATTERY_STATUS_CHARGING integer
----@field batteryLevelOfAndroid integer
----@field batteryChargingOfAndroid boolean
----@field NET_STATE_NONE string
----@field NET_STATE_2G string
----@field NET_STATE_3G string
----@field NET_STATE_WIFI string
----@field DEVICE_UNIQUE_IDENTIFIER_KEY string
+---@field BATTERY_STATUS_CHARGING integer The battery status value that means charging.
+---@field batteryLevelOfAndroid integer The battery level last reported on Android.
+---@field batteryChargingOfAndroid boolean Whether the battery was charging when last reported on Android.
+---@field NET_STATE_NONE string "NONE": no network.
+---@field NET_STATE_2G string "2G": a slow mobile network.
+---@field NET_STATE_3G string "3G": a mobile network.
+---@field NET_STATE_WIFI string "WIFI": Wi-Fi.
+---@field DEVICE_UNIQUE_IDENTIFIER_KEY string The keychain key of the device's unique id.
 local PlatformAPI = {}
 PlatformAPI = PlatformAPI
+--- Creates the facade's object (the framework calls it).
 function PlatformAPI.Setup() end
+--- Starts the native side.
 function PlatformAPI.Init() end
+--- Stops the native side.
 function PlatformAPI.Release() end
+--- Restarts the application.
 function PlatformAPI.RestartGame() end
+--- The battery level, 0 to 100.
 ---@return integer
 function PlatformAPI.GetBatteryLevel() end
+--- Whether the battery is charging.
 ---@return boolean
 function PlatformAPI.IsBattleCharging() end
+--- Starts battery notifications.
 function PlatformAPI.RegisterPower() end
+--- Stops battery notifications.
 function PlatformAPI.UnregisterPower() end
+--- Free memory in KiB.
 ---@return integer
 function PlatformAPI.getFreeMemory() end
+--- Total memory in KiB.
 ---@return integer
 function PlatformAPI.getTotalMemory() end
+--- Free storage in KiB.
 ---@return integer
 function PlatformAPI.getExternalStorageAvailable() end
+--- The network: "NONE", "2G", "3G" or "WIFI".
 ---@return string?
 function PlatformAPI.getNetworkType() end
+--- The Wi-Fi signal strength.
 ---@return integer
 function PlatformAPI.getWifiSignal() end
+--- The device's MAC address.
 ---@return string?
 function PlatformAPI.getLocalMacAddress() end
+--- The storage volumes, as text.
 ---@return string?
 function PlatformAPI.getStorageInfos() end
+--- The application's internal data folder on Android.
 ---@return string?
 function PlatformAPI.GetAndroidInternalPersistencePath() end
+--- The device's lasting unique id.
 ---@return string
 function PlatformAPI.GetDeviceUID() end
+--- The screen brightness, 0 to 255.
 ---@return integer
 function PlatformAPI.getScreenBrightness() end
+--- Sets the screen brightness, 0 to 255.
 ---@param a1 integer
 function PlatformAPI.setBrightness(a1) end
+--- Puts text on the clipboard.
 ---@param a1 string
 function PlatformAPI.SetClipBoardText(a1) end
+--- The clipboard's text.
 ---@return string?
 function PlatformAPI.GetClipBoardText() end
+--- Shares a web page (scene, url, title, description, picture).
 ---@param a1 integer
 ---@param a2 string
 ---@param a3 string
 ---@param a4 string
 ---@param a5 string
 function PlatformAPI.ShareWebPage(a1, a2, a3, a4, a5) end
+--- Shares a picture file (scene, path).
 ---@param a1 integer
 ---@param a2 string
 function PlatformAPI.ShareImage(a1, a2) end
+--- Shares text (scene, text).
 ---@param a1 integer
 ---@param a2 string
 function PlatformAPI.ShareText(a1, a2) end
+--- Registers the application with WeChat under the app id.
 ---@param a1 string
 function PlatformAPI.RegisterToWechat(a1) end
+--- Asks WeChat for a login code.
 function PlatformAPI.GetWeChatAuthCode() end
+--- Asks for the WeChat login QR picture.
 ---@param a1 string
 function PlatformAPI.GetWeChatQRImage(a1) end
+--- Whether WeChat is installed.
 ---@return boolean
 function PlatformAPI.IsWechatInstalled() end
+--- Native callback: the battery state changed.
 ---@param a1 string
 function PlatformAPI.OnPower(a1) end
+--- Native callback: the push service registration ended.
 ---@param a1 string
 function PlatformAPI.OnXGRegisterResult(a1) end
+--- Native callback: the push service account registration ended.
 ---@param a1 string
 function PlatformAPI.OnXGRegisterWithAccountResult(a1) end
+--- Native callback: a push notification arrived.
 ---@param a1 string
 function PlatformAPI.OnXinGeCallback(a1) end
+--- Native callback: a message of the channel SDK.
 ---@param a1 string
 function PlatformAPI.OnSdkCallback(a1) end
+--- Native callback: the native text input's text changed.
 ---@param a1 string
 function PlatformAPI.OnInputTextChanged(a1) end
+--- Native callback: the native text input was confirmed.
 ---@param a1 string?
 function PlatformAPI.OnInputReturn(a1) end
+--- Native callback: the native text input opened.
 ---@param a1 string?
 function PlatformAPI.OnEditDialogShow(a1) end
+--- Native callback: the native text input closed.
 ---@param a1 string?
 function PlatformAPI.OnEditDialogHide(a1) end
+--- Native callback: the soft keyboard's height changed.
 ---@param a1 string
 function PlatformAPI.OnSoftInputHeight(a1) end
+--- Native callback: a WeChat share ended.
 ---@param a1 string
 function PlatformAPI.WeChatShareHandler(a1) end
+--- Native callback: a WeChat share succeeded.
 ---@param a1 string
 function PlatformAPI.WeChatShareSuccess(a1) end
+--- Native callback: a WeChat login ended.
 ---@param a1 string
 function PlatformAPI.WeChatAuthFinish(a1) end
+--- Native callback: a WeChat login succeeded.
 ---@param a1 string
 function PlatformAPI.WeChatAuthSuccess(a1) end
+--- Native callback: the WeChat QR picture arrived.
 ---@param a1 string
 function PlatformAPI.WeChatQRImageDownloadFinish(a1) end
 
+--- A decoded QR code.
 ---@class QRCodeResult
----@field Text string
----@field BarcodeFormat string
+---@field Text string The code's text.
+---@field BarcodeFormat string The code's format.
 local QRCodeResult = {}
 QRCodeResult = QRCodeResult
 
+--- QR codes made and read.
 ---@class QRCodeUtil
 local QRCodeUtil = {}
 QRCodeUtil = QRCodeUtil
+--- A texture of the text as a QR code of the given size.
 ---@param a1 string
 ---@param a2 integer
 ---@param a3 integer?
 ---@param a4 integer?
 ---@return engine.Texture2D?
 function QRCodeUtil.Encode(a1, a2, a3, a4) end
+--- Reads a QR code from a texture of the given width and height.
 ---@param a1 engine.Texture?
 ---@param a2 integer
 ---@param a3 integer
 ---@return QRCodeResult
 function QRCodeUtil.Decode(a1, a2, a3) end
 
+--- Uploads and downloads of files in the cloud storage.
 ---@class QiniuCloud
 local QiniuCloud = {}
 QiniuCloud = QiniuCloud
+--- The function called when an upload ends.
 ---@param a1 function?
 function QiniuCloud.SetUploadCallback(a1) end
+--- The function called when a download ends.
 ---@param a1 function?
 function QiniuCloud.SetDownloadCallback(a1) end
+--- Uploads a file (local path, key, content type); an empty key gets a generated one.
 ---@param a1 string
 ---@param a2 string
 ---@param a3 string?
 function QiniuCloud.UploadFile(a1, a2, a3) end
+--- Downloads the file with the key.
 ---@param a1 string
 function QiniuCloud.DownloadFile(a1) end
+--- Sets the storage account (access key, secret key).
 ---@param a1 string
 ---@param a2 string
 function QiniuCloud.SetAppID(a1, a2) end
 
+--- The materials of one displayed object, changed together: colour, outline, shadow height, fades.
 ---@class RenderObjectHandler : engine.Component
----@field isIndependentUpdate boolean
----@field shadowHeight number
----@field matColor table
----@field outline number
+---@field isIndependentUpdate boolean Whether fades run on real time instead of game time.
+---@field shadowHeight number The terrain shadow height given to every material.
+---@field matColor table The colour and opacity given to every material.
+---@field outline number The outline width given to every material.
 local RenderObjectHandler = {}
 RenderObjectHandler = RenderObjectHandler
+--- Drives the materials of the table.
 ---@param a1 table
 function RenderObjectHandler:SetMats(a1) end
+--- Drives the materials of the object's renderers.
 ---@param a1 engine.SceneObject?
 function RenderObjectHandler:SetMatsObject(a1) end
+--- Runs the pending material actions now.
 function RenderObjectHandler:DoMatsActionList() end
+--- Sets a colour property on every material.
 ---@param a1 string
 ---@param a2 table
 function RenderObjectHandler:SetMatsColor(a1, a2) end
+--- Sets a number property on every material.
 ---@param a1 string
 ---@param a2 number
 function RenderObjectHandler:SetMatsFloat(a1, a2) end
+--- Sets an integer property on every material.
 ---@param a1 string
 ---@param a2 integer
 function RenderObjectHandler:SetMatsInt(a1, a2) end
+--- Sets a vector property on every material.
 ---@param a1 string
 ---@param a2 table
 function RenderObjectHandler:SetMatsVector(a1, a2) end
+--- Adds a material to a renderer and drives it.
 ---@param a1 table?
 ---@param a2 engine.Material
 function RenderObjectHandler:RenderAddMat(a1, a2) end
+--- Removes a renderer's materials whose name contains the text.
 ---@param a1 table?
 ---@param a2 string
 function RenderObjectHandler:RenderDelMat(a1, a2) end
+--- Keeps only the renderer's first materials.
 ---@param a1 table?
 ---@param a2 integer
 function RenderObjectHandler:RenderResizeMatCnt(a1, a2) end
+--- Fades the named material layer in over the seconds.
 ---@param a1 string
 ---@param a2 number
 function RenderObjectHandler:FadeShow(a1, a2) end
+--- Fades the named material layer out over the seconds.
 ---@param a1 string
 ---@param a2 number
 function RenderObjectHandler:FadeHide(a1, a2) end
+--- Drives a renderer's materials too.
 ---@param a1 table?
 function RenderObjectHandler:AddRenderObj(a1) end
+--- Stops driving a renderer's materials, keeping its first ones.
 ---@param a1 table?
 ---@param a2 integer
 function RenderObjectHandler:DelRenderObj(a1, a2) end
+--- The handler with the instance id, or nil.
 ---@param a1 number
 ---@return RenderObjectHandler?
 function RenderObjectHandler.GetBatchObject(a1) end
+--- Applies many operations to many handlers in one call: count, then id, operation and arguments per change.
 ---@param ... any
 ---@return any ...
 function RenderObjectHandler.BatchCall(...) end
 
+--- Assets for scripts: loading, reference counts and unloading.
 ---@class ResourceManager
----@field autoUnloadAtlas boolean
+---@field autoUnloadAtlas boolean Whether unused atlas textures are released in the background.
 local ResourceManager = {}
 ResourceManager = ResourceManager
+--- The data folder.
 ---@return string
 function ResourceManager.GetPersistentDataPath() end
+--- Whether an asset of that name exists.
 ---@param a1 string
 ---@return boolean
 function ResourceManager.IsExist(a1) end
+--- Loads an asset now.
 ---@param a1 string
 ---@return table
 function ResourceManager.Load(a1) end
+--- Loads an asset in the background (request id, name); the global event reports it.
 ---@param a1 integer
 ---@param a2 string
 function ResourceManager.LoadAsync(a1, a2) end
+--- Releases unused atlas textures (true: now).
 ---@param a1 boolean?
 function ResourceManager.UnloadAtlas(a1) end
+--- Unloads the bundles no one holds.
 function ResourceManager.UnloadUnusedAssetBundle() end
+--- Unloads the assets no one holds.
 function ResourceManager.UnloadUnusedAssets() end
+--- Unloads an asset.
 ---@param a1 engine.Object?
 function ResourceManager.UnloadAsset(a1) end
+--- Holds a bundle.
 ---@param a1 string
 function ResourceManager.AddAssetBundleRef(a1) end
+--- Lets go of a bundle.
 ---@param a1 string
 function ResourceManager.DelAssetBundleRef(a1) end
+--- Unloads a bundle (true: with its loaded assets).
 ---@param a1 string
 ---@param a2 boolean?
 function ResourceManager.UnloadAssetBundle(a1, a2) end
+--- Loads an asset of the package's built-in resources.
 ---@param a1 string
 ---@return table
 function ResourceManager.ResourcesLoad(a1) end
+--- Loads a picture of the package's built-in assets.
 ---@param a1 string
 ---@return engine.Texture2D
 function ResourceManager.LoadStreamingAssetsTexture(a1) end
 
+--- The channel SDK: login, payment, user centre and the channel's own calls.
 ---@class SPSDK
 local SPSDK = {}
 SPSDK = SPSDK
+--- Makes the bridge object (the framework makes one).
 ---@return SPSDK
 function SPSDK.New() end
+--- Creates the bridge's object (the framework calls it).
 function SPSDK.Setup() end
+--- Starts the SDK.
 function SPSDK.Init() end
+--- Opens the channel's login.
 function SPSDK.Login() end
+--- Opens the channel's account binding.
 function SPSDK.Bind() end
+--- Whether the channel can log out.
 ---@return boolean
 function SPSDK.IsSupportLogout() end
+--- Logs out; returns the channel's status code.
 ---@return integer
 function SPSDK.Logout() end
+--- Asks the channel's exit dialog; returns the channel's status code.
 ---@return integer
 function SPSDK.DoExiter() end
+--- Quits through the channel.
 function SPSDK.Exit() end
+--- Registers an account (name, password).
 ---@param a1 string
 ---@param a2 string
 function SPSDK.Regster(a1, a2) end
+--- Sends the player's data (JSON) to the channel.
 ---@param a1 string
 function SPSDK.UpdateUserInfo(a1) end
+--- Sends the character's data (JSON) to the channel.
 ---@param a1 string
 function SPSDK.SubmitRoleData(a1) end
+--- Reports game coins gained (JSON).
 ---@param a1 string
 function SPSDK.GainGameCoin(a1) end
+--- Reports game coins spent (JSON).
 ---@param a1 string
 function SPSDK.ConsumeGameCoin(a1) end
+--- The channel's id.
 ---@return string?
 function SPSDK.GetChannelId() end
+--- The sub-channel's id.
 ---@return string?
 function SPSDK.GetSubChannelId() end
+--- The id of the package variant.
 ---@return string?
 function SPSDK.GetMutilPackageId() end
+--- The application's name on the channel.
 ---@return string?
 function SPSDK.GetAppName() end
+--- Whether the channel has a user centre.
 ---@return boolean
 function SPSDK.IsSupportUserCenter() end
+--- Opens the user centre.
 function SPSDK.EnterUserCenter() end
+--- Whether the channel has a forum.
 ---@return boolean
 function SPSDK.IsSupportBBS() end
+--- Opens the forum.
 function SPSDK.EnterSdkBBS() end
+--- Whether the channel has a floating toolbar.
 ---@return boolean
 function SPSDK.IsSupportShowOrHideToolbar() end
+--- Shows the floating toolbar.
 function SPSDK.ShowFloatToolBar() end
+--- Hides the floating toolbar.
 function SPSDK.HideFloatToolBar() end
+--- Whether the channel has a customer service.
 ---@return boolean
 function SPSDK.IsSupportService() end
+--- Opens the customer service (JSON).
 ---@param a1 string
 function SPSDK.OpenService(a1) end
+--- Starts a payment (JSON order).
 ---@param a1 string
 function SPSDK.DoPay(a1) end
+--- The function that receives the SDK's messages.
 ---@param a1 function?
 function SPSDK.SetCallback(a1) end
+--- Native callback: a message of the SDK.
 ---@param a1 string
 function SPSDK.OnSdkCallback(a1) end
+--- A value of the channel's configuration by key.
 ---@param a1 string
 ---@return string?
 function SPSDK.GetChannelConfig(a1) end
+--- The game type the channel knows the game by.
 ---@return string?
 function SPSDK.GetGameType() end
+--- Calls a static method of the native SDK class (class, method, arguments...).
 ---@param ... any
 ---@return any ...
 function SPSDK.CallStatic(...) end
+--- CallStatic returning an integer.
 ---@param ... any
 ---@return any ...
 function SPSDK.CallStaticInt(...) end
+--- CallStatic returning a string.
 ---@param ... any
 ---@return any ...
 function SPSDK.CallStaticString(...) end
+--- CallStatic returning a boolean.
 ---@param ... any
 ---@return any ...
 function SPSDK.CallStaticBool(...) end
+--- CallStatic returning a long integer.
 ---@param ... any
 ---@return any ...
 function SPSDK.CallStaticLong(...) end
 
+--- Scene objects handed out by numeric id.
 ---@class SceneObjectContainer : engine.Component
 local SceneObjectContainer = {}
 SceneObjectContainer = SceneObjectContainer
+--- The object with the id, or nil.
 ---@param a1 integer
 ---@return engine.SceneObject?
 function SceneObjectContainer:Get(a1) end
+--- Every object, by id.
 ---@return any
 function SceneObjectContainer:GetAll() end
 
+--- Screen orientation and the panels fitted to unusual screens.
 ---@class ScreenResizeManager
----@field Instance ScreenResizeManager
----@field luaOnOrientationChanged any
+---@field Instance ScreenResizeManager The manager.
+---@field luaOnOrientationChanged any The function called when the orientation changes.
 local ScreenResizeManager = {}
 ScreenResizeManager = ScreenResizeManager
+--- Makes the manager (the framework makes one).
 ---@return ScreenResizeManager
 function ScreenResizeManager.New() end
+--- The function called when the orientation changes.
 ---@param a1 function
 function ScreenResizeManager:SetOnOrientationChangedCallback(a1) end
+--- The usable rectangle of the current orientation, or nil on a screen without a cut-out.
 ---@return any
 function ScreenResizeManager:GetRect() end
+--- Whether the device is turned to the right (landscape right).
 ---@return boolean
 function ScreenResizeManager:IsOrientationRight() end
+--- Whether the screen has a cut-out that panels are fitted around.
 ---@return boolean
 function ScreenResizeManager:IsNeedResize() end
+--- Fits the first panel at or under the object to the usable area (true: clips to it).
 ---@param a1 engine.SceneObject?
 ---@param a2 boolean
 function ScreenResizeManager:ResizePanel(a1, a2) end
+--- Stretches the widget over the whole screen plus the given margin.
 ---@param a1 UIWidget?
 ---@param a2 integer
 function ScreenResizeManager:ScreenFilling(a1, a2) end
+--- Sizes the widget to the screen.
 ---@param a1 UIWidget?
 function ScreenResizeManager:ForceScreenSize(a1) end
+--- The stored orientation setting.
 ---@return integer
 function ScreenResizeManager.GetScreenOrientation() end
+--- Stores and applies the orientation setting.
 ---@param a1 integer
 function ScreenResizeManager.SetScreenOrientation(a1) end
+--- The stored phone-state setting.
 ---@return integer
 function ScreenResizeManager.GetPhoneState() end
+--- Stores the phone-state setting.
 ---@param a1 integer
 function ScreenResizeManager.SetPhoneState(a1) end
 
+--- The sharing SDK.
 ---@class ShareSDKManager
----@field initDone boolean
+---@field initDone boolean Whether the SDK is ready.
 local ShareSDKManager = {}
 ShareSDKManager = ShareSDKManager
+--- Starts the SDK; the function is called when it is ready.
 ---@param a1 function?
 function ShareSDKManager.InitShare(a1) end
+--- Calls a sharing function by number with its arguments (JSON).
 ---@param a1 integer
 ---@param a2 string
 function ShareSDKManager.CallShareFunc(a1, a2) end
 
+--- Plays a Spine character's animations.
 ---@class SpineHandler : engine.Component
 local SpineHandler = {}
 SpineHandler = SpineHandler
+--- The id the animation events report with.
 ---@param a1 integer
 function SpineHandler:SetEventID(a1) end
+--- Mirrors the skeleton horizontally.
 ---@param a1 boolean
 function SpineHandler:SetFlipX(a1) end
+--- Mirrors the skeleton vertically.
 ---@param a1 boolean
 function SpineHandler:SetFlipY(a1) end
+--- Plays an animation on a track now (track, name, loop, and two event names).
 ---@param a1 integer
 ---@param a2 string
 ---@param a3 boolean
 ---@param a4 string
 ---@param a5 string
 function SpineHandler:SetAnimation(a1, a2, a3, a4, a5) end
+--- Queues an animation on a track after a delay (track, name, loop, delay, and two event names).
 ---@param a1 integer
 ---@param a2 string
 ---@param a3 boolean
@@ -869,26 +1169,36 @@ function SpineHandler:SetAnimation(a1, a2, a3, a4, a5) end
 ---@param a5 string
 ---@param a6 string
 function SpineHandler:AddAnimation(a1, a2, a3, a4, a5, a6) end
+--- The skeleton's animation names.
 ---@return any
 function SpineHandler:GetAnimationNames() end
+--- Stops every track.
 function SpineHandler:StopAnimation() end
+--- The animation speed factor.
 ---@param a1 number
 function SpineHandler:SetTimeScale(a1) end
 
+--- Analytics: events, steps, payments and the account.
 ---@class TalkingData
 local TalkingData = {}
 TalkingData = TalkingData
+--- Makes the service object (the framework makes one).
 ---@return TalkingData
 function TalkingData.New() end
+--- Starts the service.
 function TalkingData.Setup() end
+--- Stops the service.
 function TalkingData.Dispose() end
+--- Reports an event (name, values, label).
 ---@param a1 string
 ---@param a2 any
 ---@param a3 string?
 function TalkingData.OnEvent(a1, a2, a3) end
+--- Reports a step of a flow (category, step).
 ---@param a1 string
 ---@param a2 string
 function TalkingData.OnEventStep(a1, a2) end
+--- Reports a payment request (order, item, amount, currency, virtual amount, method).
 ---@param a1 string
 ---@param a2 string
 ---@param a3 number
@@ -896,79 +1206,108 @@ function TalkingData.OnEventStep(a1, a2) end
 ---@param a5 number
 ---@param a6 string
 function TalkingData.OnChargeRequest(a1, a2, a3, a4, a5, a6) end
+--- Reports a paid order.
 ---@param a1 string
 function TalkingData.OnChargeSuccess(a1) end
+--- Starts reporting for the account.
 ---@param a1 string
 function TalkingData.SetupAccount(a1) end
+--- Stops reporting for the account.
 function TalkingData.DisposeAccount() end
+--- The server the account plays on.
 ---@param a1 string
 function TalkingData.SetGameServer(a1) end
+--- The account's name.
 ---@param a1 string
 function TalkingData.SetAccountName(a1) end
+--- The account's level.
 ---@param a1 integer
 function TalkingData.SetLevel(a1) end
+--- The account's gender.
 ---@param a1 integer
 function TalkingData.SetGender(a1) end
+--- The account's nickname.
 ---@param a1 string
 function TalkingData.SetNickname(a1) end
 
+--- A framed TCP connection to the game server.
 ---@class TcpClient
----@field frameProcessCount integer
----@field maxQueuedFrames number
----@field maxQueuedBytes number
----@field serverIp string
----@field serverPort integer
+---@field frameProcessCount integer Kept for older scripts; Update delivers at most 100 events per call.
+---@field maxQueuedFrames number With this many packets waiting for Update, the client stops reading the socket until some are delivered.
+---@field maxQueuedBytes number With this many bytes waiting for Update, the client stops reading the socket until some are delivered.
+---@field serverIp string The host connected to.
+---@field serverPort integer The port connected to.
 local TcpClient = {}
 TcpClient = TcpClient
+--- Makes an unconnected client.
 ---@return TcpClient
 function TcpClient.New() end
+--- Delivers the received packets and the connection's events to the callback (the host calls it).
 function TcpClient:Update() end
+--- The function that receives packets and connection events.
 ---@param a1 function?
 function TcpClient:SetCallback(a1) end
+--- Whether the connection is up.
 ---@return boolean
 function TcpClient:IsConnected() end
+--- Connects to host and port; nil when started, else the error.
 ---@param a1 string
 ---@param a2 integer
 ---@return string?
 function TcpClient:Connect(a1, a2) end
+--- Sends a packet.
 ---@param a1 string?
 function TcpClient:Send(a1) end
+--- Sends many packets in one call: the count, then each packet.
 ---@param ... any
 ---@return any ...
 function TcpClient.BatchSend(...) end
+--- Closes the connection.
 function TcpClient:Close() end
+--- Closes the connection and frees the client.
 function TcpClient:Release() end
 
+--- The script clock: the local wall-clock time.
 local Timer = {}
 Timer = Timer
+--- The time in milliseconds.
 ---@param ... any
 ---@return any ...
 function Timer.GetTickMS(...) end
+--- The time in seconds.
 ---@param ... any
 ---@return any ...
 function Timer.GetTickS(...) end
+--- The time in ticks of 100 nanoseconds.
 ---@param ... any
 ---@return any ...
 function Timer.GetTicks(...) end
 
+--- Touches on the world: taps, drags, pinches and picking objects.
 ---@class TouchGestureHandler
 local TouchGestureHandler = {}
 TouchGestureHandler = TouchGestureHandler
+--- The number of fingers down.
 ---@return integer
 function TouchGestureHandler.GetTouchCount() end
+--- The function that receives the gestures.
 ---@param a1 function
 function TouchGestureHandler.SetCallback(a1) end
+--- A camera whose view receives gestures (true: picks objects too).
 ---@param a1 engine.Camera?
 ---@param a2 boolean
 function TouchGestureHandler.AddCamera(a1, a2) end
+--- Stops gestures through the camera.
 ---@param a1 engine.Camera?
 function TouchGestureHandler.DelCamera(a1) end
+--- The nearest object under the screen point on the layer mask.
 ---@param a1 engine.Camera
 ---@param a2 number
 ---@param a3 number
 ---@param a4 integer
 ---@return any
 function TouchGestureHandler.Select(a1, a2, a3, a4) end
+--- Every object under the screen point on the layer mask.
 ---@param a1 engine.Camera
 ---@param a2 number
 ---@param a3 number
@@ -976,92 +1315,114 @@ function TouchGestureHandler.Select(a1, a2, a3, a4) end
 ---@return any
 function TouchGestureHandler.SelectMultiple(a1, a2, a3, a4) end
 
+--- A clickable interface button.
 ---@class UIButton : engine.Component
----@field isEnabled boolean
----@field normalSprite string
----@field hoverSprite string
----@field pressedSprite string
----@field disabledSprite string
+---@field isEnabled boolean Whether the button takes clicks.
+---@field normalSprite string The sprite shown normally.
+---@field hoverSprite string The sprite shown under the pointer.
+---@field pressedSprite string The sprite shown while pressed.
+---@field disabledSprite string The sprite shown while disabled.
 local UIButton = {}
 UIButton = UIButton
+--- Adds a function called on each click.
 ---@param a1 function
 function UIButton:AddOnClick(a1) end
+--- Removes the click functions.
 function UIButton:ClearOnClick() end
 
+--- The camera that sends touches and clicks to the interface.
 ---@class UICamera : engine.Component
----@field cachedCamera engine.Camera?
----@field eventReceiverMask integer
+---@field cachedCamera engine.Camera? Its camera.
+---@field eventReceiverMask integer The layers whose widgets receive events.
 local UICamera = {}
 UICamera = UICamera
+--- Whether the screen point is over an interface widget.
 ---@param a1 table
 ---@return boolean
 function UICamera.IsOverUI(a1) end
 
+--- The hit area of a widget.
 ---@class UICollider : engine.Component
----@field autoResize boolean
----@field center table
----@field size table
+---@field autoResize boolean Whether the area follows the widget's size.
+---@field center table The area's centre.
+---@field size table The area's size.
 local UICollider = {}
 UICollider = UICollider
 
+--- Draws a particle effect between interface panels.
 ---@class UIEffectRenderQueue : engine.Component
----@field renderQ integer
----@field needClip boolean
----@field attachSceneObject engine.SceneObject?
+---@field renderQ integer The effect's render queue.
+---@field needClip boolean Whether the effect is clipped to its panel.
+---@field attachSceneObject engine.SceneObject? The object the effect is drawn with.
 local UIEffectRenderQueue = {}
 UIEffectRenderQueue = UIEffectRenderQueue
+--- Puts the effect at its panel's depth again.
 function UIEffectRenderQueue:RecaluatePanelDepth() end
+--- Clips the effect to its panel's region again.
 function UIEffectRenderQueue:RecalculateEffectRegion() end
+--- Sets the effect's render queue.
 ---@param a1 integer
 function UIEffectRenderQueue:UpdateRenderQ(a1) end
 
+--- Sends an interface object's events (click, press, drag...) to the scripts' global event.
 ---@class UIEventHandler : engine.Component
 local UIEventHandler = {}
 UIEventHandler = UIEventHandler
+--- The id its events report with.
 ---@param a1 integer
 function UIEventHandler:SetEventID(a1) end
+--- Reports events of the type too.
 ---@param a1 integer
 function UIEventHandler:AddEventType(a1) end
+--- Stops reporting events of the type.
 ---@param a1 integer
 function UIEventHandler:DelEventType(a1) end
+--- The topmost other handler under the pointer while this object holds it (during its own drag), or nil.
 ---@return UIEventHandler?
 function UIEventHandler:GetUnderHandler() end
+--- Reports an event of the type now.
 ---@param a1 integer
 function UIEventHandler:Call(a1) end
+--- The object's handler, added when it has none.
 ---@param a1 engine.SceneObject?
 ---@return UIEventHandler?
 function UIEventHandler.Get(a1) end
 
+--- A text field of the interface.
 ---@class UIInput : engine.Component
----@field value string
----@field isSelected boolean
+---@field value string The text.
+---@field isSelected boolean Whether the field has the keyboard.
 local UIInput = {}
 UIInput = UIInput
 
+--- A text of the interface.
 ---@class UILabel : UIWidget
----@field text string
----@field fontSize integer
----@field bitmapFont engine.UIFont
----@field trueTypeFont engine.TrueTypeFont
+---@field text string The text, with the toolkit's markup.
+---@field fontSize integer The font size in pixels.
+---@field bitmapFont engine.UIFont The bitmap font.
+---@field trueTypeFont engine.TrueTypeFont The TrueType font.
 local UILabel = {}
 UILabel = UILabel
 
+--- A head-up display's text, drawn as one mesh.
 ---@class UILabelHUD : engine.Component
----@field text string
----@field bitmapFont engine.UIFont
----@field trueTypeFont engine.TrueTypeFont
----@field alignment integer
----@field fontSize integer
----@field effectStyle integer
----@field effectColor table
----@field effectDistance table
----@field markChange boolean
----@field _markChange boolean
----@field effectiveSpacingX number
----@field effectiveSpacingY number
+---@field text string The text.
+---@field bitmapFont engine.UIFont The bitmap font.
+---@field trueTypeFont engine.TrueTypeFont The TrueType font.
+---@field alignment integer The text alignment.
+---@field fontSize integer The font size in pixels.
+---@field effectStyle integer The effect: none, shadow or outline.
+---@field effectColor table The effect's colour.
+---@field effectDistance table The effect's offset.
+---@field markChange boolean Marks the text for rebuilding.
+---@field _markChange boolean Whether the text is to be rebuilt.
+---@field effectiveSpacingX number The letter spacing.
+---@field effectiveSpacingY number The line spacing.
 local UILabelHUD = {}
 UILabelHUD = UILabelHUD
+--- Builds the text's mesh now.
 function UILabelHUD:GenerateMesh() end
+--- Adds shadow copies of the glyphs to a mesh's vertices.
 ---@param a1 any
 ---@param a2 any
 ---@param a3 any
@@ -1070,209 +1431,269 @@ function UILabelHUD:GenerateMesh() end
 ---@param a6 number
 ---@param a7 number
 function UILabelHUD:ApplyShadow(a1, a2, a3, a4, a5, a6, a7) end
+--- Moves a mesh's vertices by the pivot offset.
 ---@param a1 any
 ---@param a2 integer
 function UILabelHUD:ApplyOffset(a1, a2) end
 
+--- Sets the label beside it from a list of texts.
 ---@class UILabelLan : engine.Component
----@field lanList string[]
+---@field lanList string[] The texts; the first is shown.
 local UILabelLan = {}
 UILabelLan = UILabelLan
 
+--- A group of widgets drawn together, with its own depth and opacity.
 ---@class UIPanel : engine.Component
----@field depth integer
----@field alpha number
+---@field depth integer The drawing order among panels.
+---@field alpha number The opacity of every widget under it.
 local UIPanel = {}
 UIPanel = UIPanel
 
+--- The interface's root: scales the interface to the screen.
 ---@class UIRoot : engine.Component
----@field manualWidth integer
----@field manualHeight integer
----@field minimumHeight integer
----@field maximumHeight integer
----@field fitWidth boolean
----@field fitHeight boolean
----@field activeHeight integer
+---@field manualWidth integer The design width.
+---@field manualHeight integer The design height.
+---@field minimumHeight integer The least height the interface is laid out for.
+---@field maximumHeight integer The greatest height the interface is laid out for.
+---@field fitWidth boolean Whether the design width fits the screen.
+---@field fitHeight boolean Whether the design height fits the screen.
+---@field activeHeight integer The height the interface is laid out for now.
 local UIRoot = {}
 UIRoot = UIRoot
 
+--- A widget drawing a sprite of an atlas.
 ---@class UISprite : UIWidget
----@field spriteName string
+---@field spriteName string The sprite's name in the atlas.
 local UISprite = {}
 UISprite = UISprite
 
+--- A widget drawing a whole picture.
 ---@class UITexture : UIWidget
----@field mainTexture engine.Texture
+---@field mainTexture engine.Texture The picture.
 local UITexture = {}
 UITexture = UITexture
+--- Sizes the widget to the picture.
 function UITexture:MakePixelPerfect() end
 
+--- A rectangle of the interface.
 ---@class UIWidget : engine.Component
----@field width integer
----@field height integer
----@field depth integer
----@field alpha number
----@field color table
+---@field width integer The width in pixels.
+---@field height integer The height in pixels.
+---@field depth integer The drawing order within the panel.
+---@field alpha number The opacity.
+---@field color table The tint.
 local UIWidget = {}
 UIWidget = UIWidget
+--- Places and sizes the widget: bottom-left (x, y), width, height.
 ---@param a1 number
 ---@param a2 number
 ---@param a3 number
 ---@param a4 number
 function UIWidget:SetRect(a1, a2, a3, a4) end
 
+--- Helpers for scripts: bytes, protocol files, object handles, versions, device queries, logging, clipboard and materials.
 local Utils = {}
 Utils = Utils
+--- A Lua string of a byte buffer's bytes.
 ---@param ... any
 ---@return any ...
 function Utils.ByteToString(...) end
+--- Writes every file of the secondary script archive out.
 ---@param ... any
 ---@return any ...
 function Utils.DumpLuaDataFile(...) end
+--- GetMaterials under its marked name.
 ---@param ... any
 ---@return any ...
 function Utils.FUNCTAG_GetMaterials(...) end
+--- RenderAddMat under its marked name.
 ---@param ... any
 ---@return any ...
 function Utils.FUNCTAG_RenderAddMat(...) end
+--- RenderResizeMatCnt under its marked name.
 ---@param ... any
 ---@return any ...
 function Utils.FUNCTAG_RenderResizeMatCnt(...) end
+--- RestoreGameRes under its marked name.
 ---@param ... any
 ---@return any ...
 function Utils.FUNCTAG_RestoreGameRes(...) end
+--- The shader of that name.
 ---@param ... any
 ---@return any ...
 function Utils.FindShader(...) end
+--- The application version's numbers (1, 0, 0 for "1.0.0").
 ---@param ... any
 ---@return any ...
 function Utils.GetAppVersion(...) end
+--- The battery level, 0 to 100.
 ---@param ... any
 ---@return any ...
 function Utils.GetBatteryLevel(...) end
+--- The central server address chosen by the update.
 ---@param ... any
 ---@return any ...
 function Utils.GetCenterServerUrl(...) end
+--- The clipboard's text.
 ---@param ... any
 ---@return any ...
 function Utils.GetClipBoardText(...) end
+--- The device's lasting unique id.
 ---@param ... any
 ---@return any ...
 function Utils.GetDeviceUID(...) end
+--- The collector's budget per frame, in milliseconds (0: Lua's own pacing).
 ---@param ... any
 ---@return any ...
 function Utils.GetGCBudget(...) end
+--- The build settings as JSON text.
 ---@param ... any
 ---@return any ...
 function Utils.GetGameSettingText(...) end
+--- The materials of the renderers of the objects in the array, as a new array.
 ---@param ... any
 ---@return any ...
 function Utils.GetMaterials(...) end
+--- The materials of the renderers under the scene object.
 ---@param ... any
 ---@return any ...
 function Utils.GetMaterialsSceneObject(...) end
+--- The network: "NONE", "2G", "3G" or "WIFI".
 ---@param ... any
 ---@return any ...
 function Utils.GetNetworkType(...) end
+--- The installed package's versions: framework, code library, resources, revision.
 ---@param ... any
 ---@return any ...
 function Utils.GetPackageResVersion(...) end
+--- The current versions after updates: framework, code library, resources, revision.
 ---@param ... any
 ---@return any ...
 function Utils.GetResVersion(...) end
+--- The update mode of the build settings.
 ---@param ... any
 ---@return any ...
 function Utils.GetUpdateMode(...) end
+--- The Wi-Fi signal strength.
 ---@param ... any
 ---@return any ...
 function Utils.GetWifiSignal(...) end
+--- Removes the launch screen (the launcher's object).
 ---@param ... any
 ---@return any ...
 function Utils.HideGameLoading(...) end
+--- Whether the battery is charging.
 ---@param ... any
 ---@return any ...
 function Utils.IsBattleCharging(...) end
+--- Whether the handle's object still exists.
 ---@param ... any
 ---@return any ...
 function Utils.IsObjectExist(...) end
+--- The native handles scripts hold, by class, with where destroyed ones are kept.
 ---@param ... any
 ---@return any ...
 function Utils.LeakCensus(...) end
+--- The bytes of a protocol description of the script package, by name.
 ---@param ... any
 ---@return any ...
 function Utils.LoadProto(...) end
+--- Logs the message as an error.
 ---@param ... any
 ---@return any ...
 function Utils.LogError(...) end
+--- Logs a script error (message, trace).
 ---@param ... any
 ---@return any ...
 function Utils.LogLuaError(...) end
+--- Logs a script exception.
 ---@param ... any
 ---@return any ...
 function Utils.LogLuaException(...) end
+--- Makes the helper object of the material functions.
 ---@param ... any
 ---@return any ...
 function Utils.New(...) end
+--- A new random id in the hyphenated 36-character form.
 ---@param ... any
 ---@return any ...
 function Utils.NewGuid(...) end
+--- Releases every object handle among the table's values.
 ---@param ... any
 ---@return any ...
 function Utils.ReleaseCSharpObjects(...) end
+--- Adds a material to a renderer (renderer, material).
 ---@param ... any
 ---@return any ...
 function Utils.RenderAddMat(...) end
+--- Keeps only a renderer's first materials (renderer, count).
 ---@param ... any
 ---@return any ...
 function Utils.RenderResizeMatCnt(...) end
+--- The repair: cleans the downloaded resources and code libraries and quits.
 ---@param ... any
 ---@return any ...
 function Utils.RestoreGameRes(...) end
+--- Puts text on the clipboard.
 ---@param ... any
 ---@return any ...
 function Utils.SetClipBoardText(...) end
+--- The application version the crash reports carry.
 ---@param ... any
 ---@return any ...
 function Utils.SetCrashAppVersion(...) end
+--- Runs the collector in steps of at most the milliseconds each frame (0: Lua's own pacing).
 ---@param ... any
 ---@return any ...
 function Utils.SetGCBudget(...) end
+--- The function that receives the framework's global events.
 ---@param ... any
 ---@return any ...
 function Utils.SetGlobalEventHanlder(...) end
+--- The log level.
 ---@param ... any
 ---@return any ...
 function Utils.SetLogLevel(...) end
+--- The function called when the soft keyboard hides.
 ---@param ... any
 ---@return any ...
 function Utils.SetSoftInputHideCallback(...) end
+--- The function called when the soft keyboard shows.
 ---@param ... any
 ---@return any ...
 function Utils.SetSoftInputShowCallback(...) end
+--- The packet cipher's key.
 ---@param ... any
 ---@return any ...
 function Utils.SetTcpParerXorKey(...) end
+--- The window's title on the desktop (ignored on phones).
 ---@param ... any
 ---@return any ...
 function Utils.SetWindowTitle(...) end
+--- Logs the counts of the binding layer's objects and handles.
 ---@param ... any
 ---@return any ...
 function Utils.ShowLuaObjectInfo(...) end
+--- A byte buffer of a Lua string's bytes.
 ---@param ... any
 ---@return any ...
 function Utils.StringToByte(...) end
+--- Vibrates the device once.
 ---@param ... any
 ---@return any ...
 function Utils.Vibrate(...) end
 
+--- HTTP requests for scripts.
 ---@class WWWRequest : engine.Component
----@field Instance WWWRequest?
+---@field Instance WWWRequest? The requester, or nil before it exists.
 local WWWRequest = {}
 WWWRequest = WWWRequest
+--- Starts a GET of the address; the function receives the finished request.
 ---@param a1 string
 ---@param a2 function?
 ---@return engine.WebRequest
 function WWWRequest:Get(a1, a2) end
+--- Starts a POST (address, form fields, body); the function receives the finished request.
 ---@param a1 string
 ---@param a2 table?
 ---@param a3 string
@@ -1280,651 +1701,840 @@ function WWWRequest:Get(a1, a2) end
 ---@return engine.WebRequest
 function WWWRequest:Post(a1, a2, a3, a4) end
 
+--- Watches whether a walker is on screen and reports changes to the global event.
 ---@class WalkerEventHandler : engine.Component
----@field isVisible boolean
----@field minX number
----@field maxX number
----@field minY number
----@field maxY number
----@field gameCamera engine.Camera?
----@field eventid integer
+---@field isVisible boolean Whether the walker is on screen.
+---@field minX number The watched window's left edge, in viewport units.
+---@field maxX number The watched window's right edge, in viewport units.
+---@field minY number The watched window's bottom edge, in viewport units.
+---@field maxY number The watched window's top edge, in viewport units.
+---@field gameCamera engine.Camera? The camera watched through.
+---@field eventid integer The id the changes report with.
 local WalkerEventHandler = {}
 WalkerEventHandler = WalkerEventHandler
+--- Starts watching (event id, share of the screen, camera) and reports the state at once.
 ---@param a1 integer
 ---@param a2 number
 ---@param a3 engine.Camera?
 function WalkerEventHandler:StartCheckVisible(a1, a2, a3) end
 
+--- The push notification service.
 ---@class XinGeSdk
 local XinGeSdk = {}
 XinGeSdk = XinGeSdk
+--- Makes the service object (the framework makes one).
 ---@return XinGeSdk
 function XinGeSdk.New() end
+--- Creates the service's object (the framework calls it).
 function XinGeSdk.Setup() end
+--- Registers the device for notifications.
 function XinGeSdk.Register() end
+--- Switches the service's debug log.
 ---@param a1 boolean
 function XinGeSdk.EnableDebug(a1) end
+--- Registers the device under the account; returns the service's answer.
 ---@param a1 string
 ---@return string
 function XinGeSdk.RegisterWithAccount(a1) end
+--- Adds a tag to the device.
 ---@param a1 string
 function XinGeSdk.SetTag(a1) end
+--- Removes a tag from the device.
 ---@param a1 string
 function XinGeSdk.DeleteTag(a1) end
 
+--- The running application.
 ---@class engine.Application
----@field persistentDataPath string
----@field streamingAssetsPath string
----@field platform string
----@field isMobilePlatform boolean
----@field systemLanguage string
----@field version string
+---@field persistentDataPath string The writable data folder.
+---@field streamingAssetsPath string The package's built-in assets folder.
+---@field platform string The platform's name (see engine.RuntimePlatform).
+---@field isMobilePlatform boolean Whether it runs on a phone.
+---@field systemLanguage string The device's language.
+---@field version string The application's version text.
 local engine_Application = {}
 engine.Application = engine_Application
+--- Quits at the end of the frame.
 function engine_Application.Quit() end
+--- Opens the address in the browser.
 ---@param a1 string
 function engine_Application.OpenURL(a1) end
 
+--- Sound samples.
 ---@class engine.AudioClip : engine.Object
----@field samples integer
----@field channels integer
----@field frequency integer
----@field length number
+---@field samples integer Samples per channel.
+---@field channels integer The number of channels.
+---@field frequency integer Samples per second.
+---@field length number The length in seconds.
 local engine_AudioClip = {}
 engine.AudioClip = engine_AudioClip
 
+--- Plays an audio clip.
 ---@class engine.AudioSource : engine.Component
----@field clip engine.AudioClip?
----@field loop boolean
----@field volume number
----@field isPlaying boolean
----@field time number
+---@field clip engine.AudioClip? The clip.
+---@field loop boolean Whether the clip repeats.
+---@field volume number The volume, 0 to 1.
+---@field isPlaying boolean Whether it plays now.
+---@field time number The playing position in seconds.
 local engine_AudioSource = {}
 engine.AudioSource = engine_AudioSource
+--- Plays the clip from the start.
 function engine_AudioSource:Play() end
+--- Stops playing.
 function engine_AudioSource:Stop() end
 
+--- Draws the scene's layers it sees.
 ---@class engine.Camera : engine.Component
----@field orthographic boolean
----@field orthographicSize number
----@field fieldOfView number
----@field depth number
----@field cullingMask integer
+---@field orthographic boolean Whether the projection is orthographic.
+---@field orthographicSize number Half the orthographic view's height in world units.
+---@field fieldOfView number The perspective view's vertical angle in degrees.
+---@field depth number The drawing order among cameras.
+---@field cullingMask integer The layers it draws, as a bit mask.
 local engine_Camera = {}
 engine.Camera = engine_Camera
+--- A world point in viewport units (0 to 1) and its distance.
 ---@param a1 table
 ---@return table
 function engine_Camera:WorldToViewportPoint(a1) end
+--- The world point of a viewport point at a distance.
 ---@param a1 table
 ---@return table
 function engine_Camera:ViewportToWorldPoint(a1) end
+--- A world point in screen pixels and its distance.
 ---@param a1 table
 ---@return table
 function engine_Camera:WorldToScreenPoint(a1) end
+--- The world point of a screen point at a distance.
 ---@param a1 table
 ---@return table
 function engine_Camera:ScreenToWorldPoint(a1) end
 
+--- A live picture of a device camera.
 ---@class engine.CameraTexture : engine.Texture2D
----@field deviceName string
----@field requestedWidth integer
----@field requestedHeight integer
----@field requestedFPS number
----@field isPlaying boolean
+---@field deviceName string The camera's name.
+---@field requestedWidth integer The width asked for.
+---@field requestedHeight integer The height asked for.
+---@field requestedFPS number The frame rate asked for.
+---@field isPlaying boolean Whether the camera runs.
 local engine_CameraTexture = {}
 engine.CameraTexture = engine_CameraTexture
+--- Starts the camera.
 function engine_CameraTexture:Play() end
+--- Stops the camera.
 function engine_CameraTexture:Stop() end
 
+--- Colours as tables {r, g, b, a}, 0 to 1.
 local engine_Color = {}
 engine.Color = engine_Color
+--- A copy of a colour.
 ---@param ... any
 ---@return any ...
 function engine_Color.Clone(...) end
+--- The colour between two at the fraction.
 ---@param ... any
 ---@return any ...
 function engine_Color.Lerp(...) end
+--- A colour of r, g, b and a (default 1).
 ---@param ... any
 ---@return any ...
 function engine_Color.New(...) end
 
+--- A part of a scene object.
 ---@class engine.Component : engine.Object
----@field sceneObject engine.SceneObject?
----@field transform engine.Transform?
----@field enabled boolean
----@field isActiveAndEnabled boolean
----@field typeName string
+---@field sceneObject engine.SceneObject? The object it belongs to.
+---@field transform engine.Transform? Its object's transform.
+---@field enabled boolean Whether it runs.
+---@field isActiveAndEnabled boolean Whether it runs and its object is active.
+---@field typeName string Its class's name.
 local engine_Component = {}
 engine.Component = engine_Component
+--- Another component of its object, by class name.
 ---@param a1 string
 ---@return engine.Component?
 function engine_Component:GetComponent(a1) end
 
+--- How a looping tween repeats.
 local engine_LoopType = {}
 engine.LoopType = engine_LoopType
+--- Each loop continues from where the last ended.
 ---@type number
 engine_LoopType.Incremental = nil
+--- Each loop starts again from the beginning.
 ---@type number
 engine_LoopType.Restart = nil
+--- Loops run forwards and backwards in turn.
 ---@type number
 engine_LoopType.Yoyo = nil
 
+--- Shader settings for drawing.
 ---@class engine.Material : engine.Object
----@field mainTexture engine.Texture
+---@field mainTexture engine.Texture The main picture.
 local engine_Material = {}
 engine.Material = engine_Material
+--- Sets a colour property.
 ---@param a1 string
 ---@param a2 table
 function engine_Material:SetColor(a1, a2) end
+--- A colour property.
 ---@param a1 string
 ---@return table
 function engine_Material:GetColor(a1) end
 
+--- The device's microphones.
 ---@class engine.Microphone
----@field devices string[]
+---@field devices string[] The microphones' names.
 local engine_Microphone = {}
 engine.Microphone = engine_Microphone
+--- Records into a new clip (device, loop, seconds, samples per second).
 ---@param a1 string?
 ---@param a2 boolean
 ---@param a3 integer
 ---@param a4 integer
 ---@return engine.AudioClip?
 function engine_Microphone.Start(a1, a2, a3, a4) end
+--- Stops recording.
 ---@param a1 string?
 function engine_Microphone.End(a1) end
+--- Whether the microphone records.
 ---@param a1 string?
 ---@return boolean
 function engine_Microphone.IsRecording(a1) end
+--- The sample being recorded now.
 ---@param a1 string?
 ---@return integer
 function engine_Microphone.GetPosition(a1) end
 
+--- The base of every engine object.
 ---@class engine.Object
----@field name string
+---@field name string The object's name.
 local engine_Object = {}
 engine.Object = engine_Object
+--- The object's id, unique while it lives.
 ---@return integer
 function engine_Object:GetInstanceID() end
+--- Destroys the object at the end of the frame.
 ---@param a1 engine.Object?
 function engine_Object.Destroy(a1) end
+--- Keeps the object when another scene loads.
 ---@param a1 engine.Object?
 function engine_Object.DontDestroyOnLoad(a1) end
 
+--- Preferences kept between runs.
 ---@class engine.PlayerPrefs
 local engine_PlayerPrefs = {}
 engine.PlayerPrefs = engine_PlayerPrefs
+--- Whether the key has a value.
 ---@param a1 string
 ---@return boolean
 function engine_PlayerPrefs.HasKey(a1) end
+--- Removes the key's value.
 ---@param a1 string
 function engine_PlayerPrefs.DeleteKey(a1) end
+--- Removes every value.
 function engine_PlayerPrefs.DeleteAll() end
+--- The key's text, or the default.
 ---@param a1 string
 ---@param a2 string?
 ---@return string
 function engine_PlayerPrefs.GetString(a1, a2) end
+--- The key's integer, or the default.
 ---@param a1 string
 ---@param a2 integer?
 ---@return integer
 function engine_PlayerPrefs.GetInt(a1, a2) end
+--- The key's number, or the default.
 ---@param a1 string
 ---@param a2 number?
 ---@return number
 function engine_PlayerPrefs.GetFloat(a1, a2) end
+--- Sets the key's text.
 ---@param a1 string
 ---@param a2 string
 function engine_PlayerPrefs.SetString(a1, a2) end
+--- Sets the key's integer.
 ---@param a1 string
 ---@param a2 integer
 function engine_PlayerPrefs.SetInt(a1, a2) end
+--- Sets the key's number.
 ---@param a1 string
 ---@param a2 number
 function engine_PlayerPrefs.SetFloat(a1, a2) end
+--- Writes the values to disk now; true when written.
 ---@return boolean
 function engine_PlayerPrefs.Save() end
 
+--- The names of the platforms.
 local engine_RuntimePlatform = {}
 engine.RuntimePlatform = engine_RuntimePlatform
+--- Android phones.
 ---@type string
 engine_RuntimePlatform.Android = nil
+--- iPhones.
 ---@type string
 engine_RuntimePlatform.IPhonePlayer = nil
+--- The Linux desktop.
 ---@type string
 engine_RuntimePlatform.LinuxPlayer = nil
+--- The macOS desktop.
 ---@type string
 engine_RuntimePlatform.OSXPlayer = nil
+--- The Windows editor.
 ---@type string
 engine_RuntimePlatform.WindowsEditor = nil
+--- The Windows desktop.
 ---@type string
 engine_RuntimePlatform.WindowsPlayer = nil
 
+--- An object of the scene: a transform and components.
 ---@class engine.SceneObject : engine.Object
----@field transform engine.Transform?
----@field activeSelf boolean
----@field activeInHierarchy boolean
----@field active boolean
+---@field transform engine.Transform? Its transform.
+---@field activeSelf boolean Whether it is active itself.
+---@field activeInHierarchy boolean Whether it and all its parents are active.
+---@field active boolean Whether it is active itself.
 local engine_SceneObject = {}
 engine.SceneObject = engine_SceneObject
+--- A new object with the name.
 ---@param a1 string?
 ---@return engine.SceneObject
 function engine_SceneObject.New(a1) end
+--- Activates or deactivates it.
 ---@param a1 boolean
 function engine_SceneObject:SetActive(a1) end
+--- Adds a component by class name.
 ---@param a1 string
 ---@return engine.Component?
 function engine_SceneObject:AddComponent(a1) end
+--- Its component of the class name, or nil.
 ---@param a1 string
 ---@return engine.Component?
 function engine_SceneObject:GetComponent(a1) end
+--- The descendant at the path ("a/b"), or nil.
 ---@param a1 string
 ---@return engine.SceneObject?
 function engine_SceneObject:FindChild(a1) end
+--- The active object with the name or path, or nil.
 ---@param a1 string
 ---@return engine.SceneObject?
 function engine_SceneObject.Find(a1) end
 
+--- A saved object tree, made into objects.
 ---@class engine.SceneTemplate : engine.Object
 local engine_SceneTemplate = {}
 engine.SceneTemplate = engine_SceneTemplate
+--- A new copy of the tree under the parent.
 ---@param a1 engine.SceneObject?
 ---@return engine.SceneObject?
 function engine_SceneTemplate:Instantiate(a1) end
 
+--- Tweens played one after another or together.
 ---@class engine.Sequence : engine.Tween
 local engine_Sequence = {}
 engine.Sequence = engine_Sequence
+--- An empty sequence.
 ---@return engine.Sequence
 function engine_Sequence.New() end
+--- Adds a tween at the end.
 ---@param a1 engine.Tween
 ---@return any
 function engine_Sequence:Append(a1) end
+--- Adds a tween alongside the last one added.
 ---@param a1 engine.Tween
 ---@return any
 function engine_Sequence:Join(a1) end
+--- Adds a tween at the time.
 ---@param a1 number
 ---@param a2 engine.Tween
 ---@return any
 function engine_Sequence:Insert(a1, a2) end
+--- Adds a pause at the end.
 ---@param a1 number
 ---@return any
 function engine_Sequence:AppendInterval(a1) end
+--- Adds a function call at the end.
 ---@param a1 function
 ---@return any
 function engine_Sequence:AppendCallback(a1) end
+--- Adds a function call at the time.
 ---@param a1 number
 ---@param a2 function
 ---@return any
 function engine_Sequence:InsertCallback(a1, a2) end
 
+--- A drawing program.
 ---@class engine.Shader : engine.Object
----@field name string
----@field renderQueue integer
+---@field name string Its name.
+---@field renderQueue integer Its drawing order.
 local engine_Shader = {}
 engine.Shader = engine_Shader
 
+--- A Spine skeleton and its animation state.
 ---@class engine.SkeletonAnimation : engine.Component
----@field valid boolean
+---@field valid boolean Whether a skeleton is loaded.
 local engine_SkeletonAnimation = {}
 engine.SkeletonAnimation = engine_SkeletonAnimation
+--- Loads the skeleton from its JSON text; nil when loaded, else the error.
 ---@param a1 string
 ---@return string?
 function engine_SkeletonAnimation:InitializeFromJson(a1) end
 
+--- A text or binary file asset.
 ---@class engine.TextAsset : engine.Object
----@field text string
----@field bytes string
+---@field text string Its contents as text.
+---@field bytes string Its contents as bytes.
 local engine_TextAsset = {}
 engine.TextAsset = engine_TextAsset
 
+--- A picture.
 ---@class engine.Texture : engine.Object
----@field width integer
----@field height integer
+---@field width integer The width in pixels.
+---@field height integer The height in pixels.
 local engine_Texture = {}
 engine.Texture = engine_Texture
 
+--- A picture held in memory.
 ---@class engine.Texture2D : engine.Texture
 local engine_Texture2D = {}
 engine.Texture2D = engine_Texture2D
 
+--- The frame clock.
 ---@class engine.Time
----@field deltaTime number
----@field unscaledDeltaTime number
----@field time number
----@field unscaledTime number
----@field realtimeSinceStartup number
----@field frameCount integer
----@field timeScale number
+---@field deltaTime number Seconds of game time the frame took.
+---@field unscaledDeltaTime number Seconds the frame took, unscaled.
+---@field time number Seconds of game time since the start.
+---@field unscaledTime number Seconds since the start, unscaled.
+---@field realtimeSinceStartup number Real seconds since the start.
+---@field frameCount integer Frames since the start.
+---@field timeScale number The speed of game time (1 normal).
 local engine_Time = {}
 engine.Time = engine_Time
 
+--- Position, rotation and scale of a scene object, and its place in the tree.
 ---@class engine.Transform : engine.Component
----@field position table
----@field localPosition table
----@field localScale table
----@field eulerAngles table
----@field localEulerAngles table
----@field lossyScale table
----@field parent engine.Transform?
----@field childCount integer
+---@field position table The position in the world.
+---@field localPosition table The position in the parent's space.
+---@field localScale table The scale in the parent's space.
+---@field eulerAngles table The rotation in the world, in degrees.
+---@field localEulerAngles table The rotation in the parent's space, in degrees.
+---@field lossyScale table The scale in the world.
+---@field parent engine.Transform? The parent transform.
+---@field childCount integer The number of children.
 local engine_Transform = {}
 engine.Transform = engine_Transform
+--- Moves it under the parent (true: keeping its place in the world).
 ---@param a1 engine.Transform?
 ---@param a2 boolean?
 function engine_Transform:SetParent(a1, a2) end
+--- The child at the index, from 0.
 ---@param a1 integer
 ---@return engine.Transform?
 function engine_Transform:GetChild(a1) end
+--- The descendant at the path, or nil.
 ---@param a1 string
 ---@return engine.Transform?
 function engine_Transform:Find(a1) end
+--- Moves it by the vector.
 ---@param a1 table
 function engine_Transform:Translate(a1) end
+--- A local point in world space.
 ---@param a1 table
 ---@return table
 function engine_Transform:TransformPoint(a1) end
+--- A world point in local space.
 ---@param a1 table
 ---@return table
 function engine_Transform:InverseTransformPoint(a1) end
 
+--- A TrueType font.
 ---@class engine.TrueTypeFont
 local engine_TrueTypeFont = {}
 engine.TrueTypeFont = engine_TrueTypeFont
+--- The font of that file name.
 ---@param a1 string
 ---@return engine.TrueTypeFont
 function engine_TrueTypeFont.Find(a1) end
 
+--- An animation of a value over time.
 ---@class engine.Tween
 local engine_Tween = {}
 engine.Tween = engine_Tween
+--- Waits the seconds before starting.
 ---@param a1 number
 ---@return any
 function engine_Tween:SetDelay(a1) end
+--- Repeats the count (-1 forever) in the loop type.
 ---@param a1 integer
 ---@param a2 integer?
 ---@return any
 function engine_Tween:SetLoops(a1, a2) end
+--- The easing by name ("Linear", "OutQuad"...).
 ---@param a1 string
 ---@return any
 function engine_Tween:SetEase(a1) end
+--- Whether it runs on real time, unaffected by the time scale.
 ---@param a1 boolean
 ---@return any
 function engine_Tween:SetUpdate(a1) end
+--- Whether it is killed when complete.
 ---@param a1 boolean
 ---@return any
 function engine_Tween:SetAutoKill(a1) end
+--- The function called when it starts.
 ---@param a1 function
 ---@return any
 function engine_Tween:OnStart(a1) end
+--- The function called each frame it runs.
 ---@param a1 function
 ---@return any
 function engine_Tween:OnUpdate(a1) end
+--- The function called at the end of each loop.
 ---@param a1 function
 ---@return any
 function engine_Tween:OnStepComplete(a1) end
+--- The function called when it completes.
 ---@param a1 function
 ---@return any
 function engine_Tween:OnComplete(a1) end
+--- The function called when it is killed.
 ---@param a1 function
 ---@return any
 function engine_Tween:OnKill(a1) end
+--- Kills it (true: completing it first).
 ---@param a1 boolean?
 function engine_Tween:Kill(a1) end
+--- Jumps to its end.
 function engine_Tween:Complete() end
+--- Pauses it.
 function engine_Tween:Pause() end
+--- Plays it.
 function engine_Tween:Play() end
+--- Plays it again from the start.
 function engine_Tween:Restart() end
+--- Whether it is not yet killed.
 ---@return boolean
 function engine_Tween:IsActive() end
+--- Whether it plays.
 ---@return boolean
 function engine_Tween:IsPlaying() end
+--- Whether it is complete.
 ---@return boolean
 function engine_Tween:IsComplete() end
+--- Its length in seconds (true: with its loops).
 ---@param a1 boolean?
 ---@return number
 function engine_Tween:Duration(a1) end
+--- Seconds played of the current loop.
 ---@return number
 function engine_Tween:Elapsed() end
+--- The loops completed.
 ---@return integer
 function engine_Tween:CompletedLoops() end
+--- Moves a transform to the world position over the seconds.
 ---@param a1 engine.Transform
 ---@param a2 table
 ---@param a3 number
 ---@return engine.Tweener
 function engine_Tween.Move(a1, a2, a3) end
+--- Moves a transform to the local position over the seconds.
 ---@param a1 engine.Transform
 ---@param a2 table
 ---@param a3 number
 ---@return engine.Tweener
 function engine_Tween.LocalMove(a1, a2, a3) end
+--- Scales a transform to the scale over the seconds.
 ---@param a1 engine.Transform
 ---@param a2 table
 ---@param a3 number
 ---@return engine.Tweener
 function engine_Tween.Scale(a1, a2, a3) end
+--- Scales a transform evenly to the factor over the seconds.
 ---@param a1 engine.Transform
 ---@param a2 number
 ---@param a3 number
 ---@return engine.Tweener
 function engine_Tween.ScaleAll(a1, a2, a3) end
+--- Turns a transform to the world angles over the seconds.
 ---@param a1 engine.Transform
 ---@param a2 table
 ---@param a3 number
 ---@return engine.Tweener
 function engine_Tween.Rotate(a1, a2, a3) end
+--- Turns a transform to the local angles over the seconds.
 ---@param a1 engine.Transform
 ---@param a2 table
 ---@param a3 number
 ---@return engine.Tweener
 function engine_Tween.LocalRotate(a1, a2, a3) end
+--- Changes a material's colour over the seconds (optional property name).
 ---@param a1 engine.Material
 ---@param a2 table
 ---@param a3 number
 ---@param a4 string?
 ---@return engine.Tweener
 function engine_Tween.Tint(a1, a2, a3, a4) end
+--- Changes a material's opacity over the seconds (optional property name).
 ---@param a1 engine.Material
 ---@param a2 number
 ---@param a3 number
 ---@param a4 string?
 ---@return engine.Tweener
 function engine_Tween.Fade(a1, a2, a3, a4) end
+--- Changes a material's number property over the seconds.
 ---@param a1 engine.Material
 ---@param a2 string
 ---@param a3 number
 ---@param a4 number
 ---@return engine.Tweener
 function engine_Tween.Float(a1, a2, a3, a4) end
+--- Runs a number from one value to another over the seconds, calling the function with each.
 ---@param a1 number
 ---@param a2 number
 ---@param a3 number
 ---@param a4 function
 ---@return engine.Tweener
 function engine_Tween.Value(a1, a2, a3, a4) end
+--- Kills every tween (true: completing them); returns how many.
 ---@param a1 boolean?
 ---@return integer
 function engine_Tween.KillAll(a1) end
+--- Whether a tween runs on the object.
 ---@param a1 engine.Object?
 ---@return boolean
 function engine_Tween.IsTweening(a1) end
 
+--- Settings of the tween engine.
 ---@class engine.TweenSettings
----@field recycleTweens boolean
----@field safeMode boolean
----@field logLevel integer
----@field defaultEase string
+---@field recycleTweens boolean Whether finished tweens are reused.
+---@field safeMode boolean Whether tweens of destroyed targets stop quietly.
+---@field logLevel integer The tween engine's log level.
+---@field defaultEase string The easing of new tweens.
 local engine_TweenSettings = {}
 engine.TweenSettings = engine_TweenSettings
+--- Starts the tween engine (recycle tweens, safe mode, log level).
 ---@param a1 boolean
 ---@param a2 boolean
 ---@param a3 integer
 function engine_TweenSettings.Init(a1, a2, a3) end
 
+--- A tween of one value.
 ---@class engine.Tweener : engine.Tween
 local engine_Tweener = {}
 engine.Tweener = engine_Tweener
+--- Whether the end value is added to the start value.
 ---@param a1 boolean?
 ---@return any
 function engine_Tweener:SetRelative(a1) end
 
+--- A bitmap font.
 ---@class engine.UIFont : engine.Object
----@field name string
----@field size integer
+---@field name string Its name.
+---@field size integer Its size in pixels.
 local engine_UIFont = {}
 engine.UIFont = engine_UIFont
 
+--- 2D vectors as tables {x, y}.
 local engine_Vector2 = {}
 engine.Vector2 = engine_Vector2
+--- A copy of a vector.
 ---@param ... any
 ---@return any ...
 function engine_Vector2.Clone(...) end
+--- The distance between two points.
 ---@param ... any
 ---@return any ...
 function engine_Vector2.Distance(...) end
+--- The dot product.
 ---@param ... any
 ---@return any ...
 function engine_Vector2.Dot(...) end
+--- The point between two at the fraction.
 ---@param ... any
 ---@return any ...
 function engine_Vector2.Lerp(...) end
+--- The length.
 ---@param ... any
 ---@return any ...
 function engine_Vector2.Magnitude(...) end
+--- A vector of x and y.
 ---@param ... any
 ---@return any ...
 function engine_Vector2.New(...) end
+--- The vector scaled to length 1.
 ---@param ... any
 ---@return any ...
 function engine_Vector2.Normalized(...) end
+--- Sets a vector's x and y.
 ---@param ... any
 ---@return any ...
 function engine_Vector2.Set(...) end
+--- The squared length.
 ---@param ... any
 ---@return any ...
 function engine_Vector2.SqrMagnitude(...) end
 
+--- 3D vectors as tables {x, y, z}.
 local engine_Vector3 = {}
 engine.Vector3 = engine_Vector3
+--- A copy of a vector.
 ---@param ... any
 ---@return any ...
 function engine_Vector3.Clone(...) end
+--- The cross product.
 ---@param ... any
 ---@return any ...
 function engine_Vector3.Cross(...) end
+--- The distance between two points.
 ---@param ... any
 ---@return any ...
 function engine_Vector3.Distance(...) end
+--- The dot product.
 ---@param ... any
 ---@return any ...
 function engine_Vector3.Dot(...) end
+--- The point between two at the fraction.
 ---@param ... any
 ---@return any ...
 function engine_Vector3.Lerp(...) end
+--- The length.
 ---@param ... any
 ---@return any ...
 function engine_Vector3.Magnitude(...) end
+--- A vector of x, y and z.
 ---@param ... any
 ---@return any ...
 function engine_Vector3.New(...) end
+--- The vector scaled to length 1.
 ---@param ... any
 ---@return any ...
 function engine_Vector3.Normalized(...) end
+--- The product of two vectors, component by component.
 ---@param ... any
 ---@return any ...
 function engine_Vector3.Scale(...) end
+--- Sets a vector's x, y and z.
 ---@param ... any
 ---@return any ...
 function engine_Vector3.Set(...) end
+--- The squared length.
 ---@param ... any
 ---@return any ...
 function engine_Vector3.SqrMagnitude(...) end
 
+--- An HTTP request and its answer.
 ---@class engine.WebRequest
----@field url string
----@field method string
----@field isDone boolean
----@field error string?
----@field text string
----@field bytes string
----@field responseCode number
----@field downloadProgress number
----@field uploadProgress number
----@field downloadedBytes number
+---@field url string The address.
+---@field method string The method ("GET", "POST").
+---@field isDone boolean Whether it has ended.
+---@field error string? Why it failed, or nil.
+---@field text string The answer's body as text.
+---@field bytes string The answer's body as bytes.
+---@field responseCode number The HTTP status.
+---@field downloadProgress number The share downloaded, 0 to 1.
+---@field uploadProgress number The share uploaded, 0 to 1.
+---@field downloadedBytes number The bytes downloaded.
 local engine_WebRequest = {}
 engine.WebRequest = engine_WebRequest
+--- A header of the answer, or nil.
 ---@param a1 string
 ---@return string?
 function engine_WebRequest:GetResponseHeader(a1) end
+--- Stops the request.
 function engine_WebRequest:Abort() end
+--- Frees the request.
 function engine_WebRequest:Dispose() end
 
+--- The physics of a Live2D model (hair, clothes).
 ---@class live2d.L2DPhysics
 local live2d_L2DPhysics = {}
 live2d.L2DPhysics = live2d_L2DPhysics
+--- Moves the model's parameters by the physics for this frame.
 ---@param a1 live2d.Live2DModel
 function live2d_L2DPhysics:UpdateParam(a1) end
 
+--- A Live2D model.
 ---@class live2d.Live2DModel
 local live2d_Live2DModel = {}
 live2d.Live2DModel = live2d_Live2DModel
+--- The canvas width.
 ---@return number
 function live2d_Live2DModel:GetCanvasWidth() end
+--- The canvas height.
 ---@return number
 function live2d_Live2DModel:GetCanvasHeight() end
+--- A parameter's value.
 ---@param a1 string
 ---@return number
 function live2d_Live2DModel:GetParamFloat(a1) end
+--- Sets a parameter (name, value, weight).
 ---@param a1 string
 ---@param a2 number
 ---@param a3 number?
 function live2d_Live2DModel:SetParamFloat(a1, a2, a3) end
+--- Adds to a parameter (name, value, weight).
 ---@param a1 string
 ---@param a2 number
 ---@param a3 number?
 function live2d_Live2DModel:AddToParamFloat(a1, a2, a3) end
+--- Applies the parameters to the drawables.
 function live2d_Live2DModel:Update() end
+--- Draws the model.
 function live2d_Live2DModel:Draw() end
 
+--- A Live2D motion.
 ---@class live2d.Live2DMotion
----@field duration number
+---@field duration number Its length in seconds.
 local live2d_Live2DMotion = {}
 live2d.Live2DMotion = live2d_Live2DMotion
+--- Whether it repeats.
 ---@param a1 boolean
 function live2d_Live2DMotion:SetLoop(a1) end
+--- Whether it repeats.
 ---@return boolean
 function live2d_Live2DMotion:IsLoop() end
 
+--- Plays Live2D motions on a model.
 ---@class live2d.MotionQueueManager
 local live2d_MotionQueueManager = {}
 live2d.MotionQueueManager = live2d_MotionQueueManager
+--- An empty queue.
 ---@return live2d.MotionQueueManager
 function live2d_MotionQueueManager.New() end
+--- Plays the motion, ending the others.
 ---@param a1 live2d.Live2DMotion
 function live2d_MotionQueueManager:StartMotion(a1) end
+--- Stops every motion.
 function live2d_MotionQueueManager:StopAllMotions() end
+--- Applies the motions to the model for the time; true when a parameter changed.
 ---@param a1 live2d.Live2DModel
 ---@param a2 number
 ---@return boolean
 function live2d_MotionQueueManager:UpdateParam(a1, a2) end
+--- Whether every motion has ended.
 ---@return boolean
 function live2d_MotionQueueManager:IsFinished() end
 
+--- Protocol buffers: load descriptions, encode and decode messages.
 local pb = {}
 pb = pb
+--- Decodes bytes into a table of the message type.
 ---@param ... any
 ---@return any ...
 function pb.decode(...) end
+--- Encodes a table of the message type into bytes.
 ---@param ... any
 ---@return any ...
 function pb.encode(...) end
+--- The name of an enum value, or the value of a name.
 ---@param ... any
 ---@return any ...
 function pb.enum(...) end
+--- The fields of a message type.
 ---@param ... any
 ---@return any ...
 function pb.fields(...) end
+--- Loads a compiled description (FileDescriptorSet bytes); true when loaded.
 ---@param ... any
 ---@return any ...
 function pb.load(...) end
+--- The message types loaded.
 ---@param ... any
 ---@return any ...
 function pb.types(...) end
