@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_files.h"
 #include "engine/engine.h"
 #include "engine/web/step_until.h"
 #include "io/http/http_controller.h"
@@ -40,20 +41,8 @@ using namespace tessera;
 constexpr int kFiles = 2000;
 constexpr size_t kFileSize = 8 << 10;
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Content(size_t size, int seed) {
-  std::string data(size, '\0');
-  uint32_t state = 2166136261u ^ uint32_t(seed);
-  for (char& c : data) {
-    state = state * 16777619u + 0x9E3779B9u;
-    c = static_cast<char>(state >> 24);
-  }
-  return data;
-}
+using bench::Content;
+using bench::WriteFile;
 
 // Version 1 installed as the package, version 2 with `files` new files of
 // `fileSize` bytes on the CDN.

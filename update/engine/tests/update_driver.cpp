@@ -3,7 +3,8 @@
 // arbitrary moments and start it again) and for trying a CDN by hand.
 //
 //   tessera-update-driver --package DIR --data DIR --http-root URL [--res-dir NAME]
-//                         [--public-key BASE64] [--stall SECONDS] [--pause-at POINT]
+//                         [--public-key BASE64]... [--stall SECONDS] [--pause-at POINT]
+//                         [--retry-jitter SHARE] [--real-time 1] [--quiet 1]
 //
 // Prints "frame N" after every frame (flushed, so a watching process can
 // pick its moment), then "result finished" (exit 0) or "result error: TEXT"
@@ -16,15 +17,26 @@
 //   transfer:N   N resource transfers of this run's batch have started
 //   stored:N     N resource files of this run's batch are stored
 //   partial:N    a partial download ("*.tmp") in the data folder holds N bytes
+//
+// --public-key may be given more than once (a package carrying several keys).
+// --retry-jitter fixes the share of the spacing added to each retry wait
+// (0: clients retry in step); by default it is drawn at random.
+// --real-time 1 paces frames by the wall clock, as a client on a device runs,
+// so retry waits and time-outs last what they say (the load benchmark);
+// otherwise frames follow the transfers as fast as they come.
+// --quiet 1 prints only the result line.
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -77,6 +89,8 @@ int main(int argc, char** argv) {
   std::string packageDir, dataDir, httpRoot, resDir = "game", pauseAt;
   std::vector<std::string> publicKeys;
   double stall = 30;
+  std::optional<double> retryJitter;
+  bool realTime = false, quiet = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string name = argv[i], value = argv[i + 1];
     if (name == "--package") packageDir = value;
@@ -86,6 +100,9 @@ int main(int argc, char** argv) {
     else if (name == "--public-key") publicKeys.push_back(value);
     else if (name == "--stall") stall = std::atof(value.c_str());
     else if (name == "--pause-at") pauseAt = value;
+    else if (name == "--retry-jitter") retryJitter = std::atof(value.c_str());
+    else if (name == "--real-time") realTime = value == "1";
+    else if (name == "--quiet") quiet = value == "1";
     else {
       std::fprintf(stderr, "unknown option %s\n", name.c_str());
       return 1;
@@ -105,6 +122,7 @@ int main(int argc, char** argv) {
   AssetUpdate* update = AssetUpdate::CreateInstance();
   UpdateSettings settings = UpdateSettings::WithPublicKeys(publicKeys);
   settings.stallSeconds = stall;
+  if (retryJitter) settings.retryJitter = [share = *retryJitter] { return share; };
   update->SetSettings(settings);
   UpdateHost host;
   host.networkType = [] { return std::optional<std::string>("WIFI"); };
@@ -112,19 +130,33 @@ int main(int argc, char** argv) {
   UpdateSequence sequence(*update);
   sequence.Start();
   long frame = 0;
-  bool ended = engine::StepUntil(
-      engine,
-      [&] {
-        std::printf("frame %ld\n", ++frame);
-        std::fflush(stdout);
-        if (!pauseAt.empty() && !sequence.ended() && Reached(pauseAt, sequence, update->state(), dataDir)) {
-          std::printf("paused %s\n", pauseAt.c_str());
-          std::fflush(stdout);
-          for (;;) ::pause();
-        }
-        return sequence.ended();
-      },
-      0.05f, std::chrono::minutes(10));
+  auto frameDone = [&] {
+    if (!quiet) {
+      std::printf("frame %ld\n", ++frame);
+      std::fflush(stdout);
+    }
+    if (!pauseAt.empty() && !sequence.ended() && Reached(pauseAt, sequence, update->state(), dataDir)) {
+      std::printf("paused %s\n", pauseAt.c_str());
+      std::fflush(stdout);
+      for (;;) ::pause();
+    }
+    return sequence.ended();
+  };
+  bool ended = false;
+  if (realTime) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto last = start;
+    while (!ended && Clock::now() - start < std::chrono::minutes(10)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const auto now = Clock::now();
+      engine.Step(std::chrono::duration<float>(now - last).count());
+      last = now;
+      ended = frameDone();
+    }
+  } else {
+    ended = engine::StepUntil(engine, frameDone, 0.05f, std::chrono::minutes(10));
+  }
   if (ended && sequence.finished) {
     std::printf("result finished\n");
     return 0;
