@@ -166,7 +166,9 @@ TEST_F(PlayerLaunch, TheToolsPackageUpdatesItselfFromTheToolsSignedCdn) {
            pack + " cdn publish " + cdn + " --version 1 --res " + (work / "bundles1").string() + " --script " +
                (work / "scripts1").string() + " --static-config " + (work / "staticconfig.txt").string() +
                " --sign-key " + (work / "key.pem").string(),
-           pack + " cdn publish " + cdn + " --version 2 --zip --res " + (work / "bundles2").string() + " --script " +
+           // Without deltas, so the changed resource comes as its archive.
+           pack + " cdn publish " + cdn + " --version 2 --zip --deltas 0 --res " + (work / "bundles2").string() +
+               " --script " +
                (work / "scripts2").string() + " --static-config " + (work / "staticconfig.txt").string() +
                " --sign-key " + (work / "key.pem").string()}) {
     auto built = RunPlayer(command, /*raw=*/true);

@@ -13,6 +13,7 @@
 #include "io/json_helper.h"
 #include "io/md5_hashing.h"
 #include "io/zip_archive.h"
+#include "tools/pack/cdn_deltas.h"
 #include "tools/pack/cdn_history.h"
 #include "tools/pack/progress_bar.h"
 #include "update/config_file.h"
@@ -195,6 +196,7 @@ CdnPublishReport PublishCdn(const CdnPublishOptions& options) {
   published.BuildTime = options.buildTime;
   published.compressType = source.config.compressType;
   size_t index = 0;
+  std::vector<fs::path> contents;  // per published entry: what a client stores
   for (const ResInfo& original : source.config.Manifest) {
     ResInfo entry = original;
     bool zipped = options.zipEntry && options.zipEntry(entry.bundleName.view());
@@ -214,6 +216,7 @@ CdnPublishReport PublishCdn(const CdnPublishOptions& options) {
     entry.size = int64_t(bytes.size());
     published.TotalFileSize += entry.size;
     published.Manifest.Set(std::move(entry));
+    contents.push_back(source.files[index]);
     ++index;
     if (options.progress) options.progress(index, source.files.size());
   }
@@ -224,6 +227,22 @@ CdnPublishReport PublishCdn(const CdnPublishOptions& options) {
     WriteConfigFile(path, configBytes, true);
     std::vector<uint8_t> written = ReadFileBytes(path);
     WriteDocument(path, written, options, report);
+  }
+  {
+    fs::path path = options.out / "resconfig" / ResDeltaConfig::GetRemoteFile(options.version);
+    std::optional<ResDeltaConfig> deltas;
+    if (options.deltaBases > 0) {
+      deltas = WriteResourceDeltas({.cdnRoot = options.out, .published = published, .contents = contents},
+                                   options.deltaBases);
+    }
+    if (deltas) {
+      WriteDocument(path, AsBytes(JsonHelper::ToJson(*deltas, true)), options, report);
+      report.deltasWritten = deltas->Deltas.size();
+    } else {
+      // A document left by an earlier publish of this version would offer stale deltas.
+      fs::remove(path);
+      fs::remove(path.string() + std::string(ManifestSignature::SUFFIX));
+    }
   }
   if (!options.script.empty()) PublishScript(options, LuaKeyOf(options), report);
   if (!options.staticConfig.empty()) {
@@ -308,6 +327,10 @@ void AddCdnCommands(CLI::App& app, std::function<int(Console&)>& run) {
     publish->add_option("--expires", args->options.expiresDays,
                         "Days until the signed version manifest expires (default 30)")
         ->check(CLI::PositiveNumber);
+    publish->add_option("--deltas", args->options.deltaBases,
+                        "Binary deltas of changed resources from each of the previous K published versions (0: none)")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
     publish->add_option("--sign-key", args->signKey, "Ed25519 private key (PEM) that signs the documents")
         ->check(CLI::ExistingFile);
     auto* keyOption = publish->add_option("--key", args->key, "Script cipher key (default: the product's)");
@@ -338,9 +361,10 @@ void AddCdnCommands(CLI::App& app, std::function<int(Console&)>& run) {
         options.progress = [&bar](size_t done, size_t total) { bar.Update(done, total); };
         CdnPublishReport report = PublishCdn(options);
         bar.Finish();
-        console.out << fmt::format("published version {} to {}: {} resources ({} new, {} bytes){}{}\n",
+        console.out << fmt::format("published version {} to {}: {} resources ({} new, {} bytes){}{}{}\n",
                                    options.version, args->out, report.resConfig.Manifest.size(),
                                    report.resourcesWritten, report.resConfig.TotalFileSize,
+                                   report.deltasWritten ? fmt::format(", {} deltas", report.deltasWritten) : "",
                                    report.patch.empty() ? "" : ", script patch " + report.patch,
                                    options.signKeyPem.empty() ? ", unsigned" : ", signed");
         if (!options.script.empty()) {

@@ -6,7 +6,7 @@
 //                [--zip] [--res-size R] [--framework-ver F] [--dll-version D]
 //                [--force-update] [--build-time T] [--static-config FILE]
 //                [--sign-key FILE] [--key KEY | --settings FILE] [--rollout P]
-//                [--expires DAYS]
+//                [--expires DAYS] [--deltas K]
 //   tessera-pack cdn sign FILE... --sign-key FILE
 //   tessera-pack keygen -o FILE
 //
@@ -14,6 +14,8 @@
 //   versionConfig.json                 the version manifest (resVersion N)
 //   resconfig/resConfig_N.jz           the resource configuration of version N
 //   res/{name}_{CRC}[.zip]             every resource file, named by its CRC
+//   resconfig/resDelta_N.json          the binary deltas to version N
+//   delta/{name}_{oldCRC}_{CRC}        one delta of a resource (cdn_deltas.h)
 //   script/scriptVersion.json          the script manifest
 //   script/script_N                    the full script package of version N
 //   script/patch_M_N                   the patch from the previous full version M
@@ -37,6 +39,10 @@
 // A signed version manifest expires after --expires DAYS (default 30):
 // clients then refuse it, as they refuse one older than what they hold,
 // so a replayed old manifest can neither move them back nor freeze them.
+//
+// Each resource that changed gets a binary delta from its file in each of
+// the previous K published versions (--deltas K, default 3; 0: none); a
+// client holding such a file fetches the delta instead of the whole file.
 //
 // With --sign-key (a PEM Ed25519 private key from `keygen`) each update
 // document gets its detached signature "{file}.sig"; without it stale
@@ -80,6 +86,8 @@ struct CdnPublishOptions {
   // Days until a signed version manifest expires (default 30); unsigned
   // manifests carry an expiry only when this is set.
   std::optional<double> expiresDays;
+  // Binary deltas from each of this many previous versions (0: none).
+  int deltaBases = 3;
   // Called after each resource file: done, total.
   std::function<void(size_t, size_t)> progress;
 };
@@ -87,6 +95,7 @@ struct CdnPublishOptions {
 struct CdnPublishReport {
   ResConfig resConfig;         // as published
   size_t resourcesWritten = 0;  // files new in res/
+  size_t deltasWritten = 0;     // deltas listed in resconfig/resDelta_N.json
   std::string patch;           // the patch written ("patch_M_N"), or empty
   std::vector<std::filesystem::path> signatures;
 };

@@ -27,13 +27,18 @@ std::optional<int> NumberAfter(std::string_view text, std::string_view prefix, s
   return number;
 }
 
-// Versions with a resource configuration or a full script package on the CDN.
-std::set<int> ServedVersions(const fs::path& cdnRoot, const ScriptVersion& scripts) {
+std::set<int> ResourceVersions(const fs::path& cdnRoot) {
   std::set<int> served;
   std::error_code ec;
   for (const auto& item : fs::directory_iterator(cdnRoot / "resconfig", ec)) {
     if (auto n = NumberAfter(item.path().filename().string(), "resConfig_", ".jz")) served.insert(*n);
   }
+  return served;
+}
+
+// Versions with a resource configuration or a full script package on the CDN.
+std::set<int> ServedVersions(const fs::path& cdnRoot, const ScriptVersion& scripts) {
+  std::set<int> served = ResourceVersions(cdnRoot);
   for (const auto& [key, info] : scripts.Scripts) {
     if (auto n = NumberAfter(key, "script_", "")) served.insert(*n);
   }
@@ -72,6 +77,15 @@ std::optional<int> RolloutBase(const fs::path& cdnRoot, int version) {
   // share) was not given to everyone: its own base stays the base.
   if (current->rollout || current->resVersion >= version) return current->rolloutFrom;
   return current->resVersion;
+}
+
+std::vector<int> EarlierResourceVersions(const fs::path& cdnRoot, int version, int count) {
+  std::vector<int> earlier;
+  std::set<int> served = ResourceVersions(cdnRoot);
+  for (auto it = served.rbegin(); it != served.rend() && int(earlier.size()) < count; ++it) {
+    if (*it < version) earlier.push_back(*it);
+  }
+  return earlier;
 }
 
 std::vector<std::string> UnreachableScriptWarnings(const fs::path& cdnRoot, int version) {

@@ -22,6 +22,10 @@ std::optional<VersionConfig> CurrentCdnManifest(const std::filesystem::path& cdn
 // on: the last version the folder gave to every device.
 std::optional<int> RolloutBase(const std::filesystem::path& cdnRoot, int version);
 
+// The newest `count` versions below `version` whose resource configuration
+// the folder serves, newest first.
+std::vector<int> EarlierResourceVersions(const std::filesystem::path& cdnRoot, int version, int count);
+
 // Warnings, one per line of advice, about served versions below `version`
 // whose clients find no chain of script patches up to `version`.
 std::vector<std::string> UnreachableScriptWarnings(const std::filesystem::path& cdnRoot, int version);

@@ -189,16 +189,31 @@ bool AssetUpdate::SignatureRequired() {
 }
 
 engine::Routine AssetUpdate::RequireSignature(const std::string& documentUrl, std::span<const uint8_t> document) {
+  std::string problem;
+  co_await CheckSignature(documentUrl, document, problem);
+  if (!problem.empty()) ThrowFatalException(problem);
+}
+
+engine::Routine AssetUpdate::CheckSignature(const std::string& documentUrl, std::span<const uint8_t> document,
+                                            std::string& problem) {
+  problem.clear();
   if (!SignatureRequired()) co_return;
-  if (settings_.manifestPublicKeys.empty()) ThrowFatalException("Signature check failed: " + settings_.manifestKeyError);
+  if (settings_.manifestPublicKeys.empty()) {
+    problem = "Signature check failed: " + settings_.manifestKeyError;
+    co_return;
+  }
   std::string signatureUrl = documentUrl + std::string(ManifestSignature::SUFFIX);
   FetchResult signature;
   co_await fetcher_.FetchDocument(signatureUrl + "?ver=" + UpdateTicks(), signature);
   if (!signature.ok) {
-    ThrowFatalException("Signature check failed: " + documentUrl + " has no signature (" + signature.error + ")");
+    problem = "Signature check failed: " + documentUrl + " has no signature (" + signature.error + ")";
+    co_return;
   }
-  std::string problem = ManifestSignature::VerifyAny(document, signature.text(), settings_.manifestPublicKeys);
-  if (!problem.empty()) ThrowFatalException("Signature check failed: " + documentUrl + ": " + problem);
+  std::string mismatch = ManifestSignature::VerifyAny(document, signature.text(), settings_.manifestPublicKeys);
+  if (!mismatch.empty()) {
+    problem = "Signature check failed: " + documentUrl + ": " + mismatch;
+    co_return;
+  }
   GameDebug::Log("Signature checked: " + documentUrl);
 }
 

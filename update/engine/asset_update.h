@@ -143,6 +143,10 @@ class AssetUpdate : public engine::Component, public AssetUpdateLink {
   // Fatal unless `document` (downloaded from `documentUrl`) carries a valid
   // signature, when the settings require one.
   engine::Routine RequireSignature(const std::string& documentUrl, std::span<const uint8_t> document);
+  // The same check without stopping the update: `problem` says why the
+  // document is refused (empty when it passes or signatures are off).
+  engine::Routine CheckSignature(const std::string& documentUrl, std::span<const uint8_t> document,
+                                 std::string& problem);
 
   // "{0:0.##} MB" of bytes / resRatio / 1024 / 1024.
   static std::string FormatBytes(int64_t bytes, float resRatio);

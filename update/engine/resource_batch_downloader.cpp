@@ -117,6 +117,8 @@ engine::Routine ResourceBatchDownloader::Download(ResPatchInfo plan, std::functi
       "更新资源总数:{3}\n",
       present, batch->toFetch, deferredCount, plan.updateList.size()));
 
+  co_await deltas_.Prepare(plan.EndVer, batch->queue);
+
   bool firstFrame = true;
   while (static_cast<size_t>(state_._finishedCount) < batch->toFetch) {
     if (!firstFrame) {
@@ -140,6 +142,7 @@ engine::Routine ResourceBatchDownloader::Download(ResPatchInfo plan, std::functi
     state_.minNeedUpdate = false;
     if (state_._miniResConfig) state_._miniResConfig->replaceResConfig.clear();
   }
+  deltas_.Forget();
   update_.SaveResConfig();
   if (wasMini) update_.SaveMiniResConfig();
   state_.isDownloadAsset = false;
@@ -156,6 +159,16 @@ engine::Routine ResourceBatchDownloader::Download(ResPatchInfo plan, std::functi
 engine::Routine ResourceBatchDownloader::DownloadAssetTask(std::shared_ptr<Batch> batch, ResInfo newResInfo) {
   std::string url = newResInfo.GetRemotePath(batch->remoteRoot);
   std::string localPath = newResInfo.GetABPath(GameResPath::bundleRoot());
+  if (auto delta = deltas_.PlanFor(newResInfo)) {
+    bool stored = false;
+    co_await deltas_.Download(std::move(*delta), newResInfo, localPath, stored);
+    if (stored) {
+      --batch->transfers;
+      StartQueuedTransfers(batch);
+      OnDownloadAssetFinish(newResInfo);
+      co_return;
+    }
+  }
   FileFetchResult fetched;
   uint64_t limit = UpdateSettings::ResourceBodyLimit(newResInfo.size);
   // A file with a digest can be continued across attempts and restarts:

@@ -3,7 +3,8 @@
 // files are in flight; each is checked, stored under its CRC name and
 // recorded in the installation's configuration as soon as it has arrived.
 // A file that replaces an older one is deleted only once the saved
-// configuration no longer names the old one.
+// configuration no longer names the old one. A changed file comes as a
+// binary delta when the CDN offers one (ResourceDeltaDownloader).
 
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/routine/routine.h"
+#include "update/engine/resource_delta_downloader.h"
 #include "update/res_info.h"
 #include "update/res_patch_info.h"
 
@@ -23,7 +25,8 @@ class ResourceBatchDownloader {
  public:
   static constexpr int MAX_DOWNLOADCOUNT = 5;
 
-  ResourceBatchDownloader(AssetUpdate& update, UpdateState& state) : update_(update), state_(state) {}
+  ResourceBatchDownloader(AssetUpdate& update, UpdateState& state)
+      : update_(update), state_(state), deltas_(update, state) {}
 
   // Takes the plan's removed entries out of the configuration.
   void RemoveOutdatedAsset(const ResPatchInfo& plan);
@@ -53,6 +56,7 @@ class ResourceBatchDownloader {
   UpdateState& state_;
   std::vector<std::string> pendingDeletes_;
   std::weak_ptr<Batch> batch_;
+  ResourceDeltaDownloader deltas_;
 };
 
 }  // namespace tessera

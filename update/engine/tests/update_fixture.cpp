@@ -79,6 +79,7 @@ pack::CdnPublishReport UpdateFixture::Publish(int version, const Version& conten
   options.signKeyPem = signKeyPem;
   options.rollout = content.rollout;
   options.expiresDays = content.expiresDays;
+  options.deltaBases = content.deltaBases;
   if (!content.scripts.empty()) {
     fs::path scripts = root / "src" / ("s" + std::to_string(version));
     fs::remove_all(scripts);

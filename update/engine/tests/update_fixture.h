@@ -51,6 +51,7 @@ class UpdateFixture : public ::testing::Test {
     float resSize = 1.0f;
     std::optional<double> rollout;
     std::optional<double> expiresDays;
+    int deltaBases = 0;  // binary deltas from this many earlier versions
   };
   pack::CdnPublishReport Publish(int version, const Version& content);
   // Installs version `version` (already published) as the package: its
