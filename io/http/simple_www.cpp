@@ -13,6 +13,7 @@ constexpr std::string_view kTimeoutMessage = "请求超时";
 
 struct ReporterSlot {
   SimpleWWW::CdnReporter reporter;
+  RetryJitter::Draw retryJitter;
 };
 
 SimpleWWW::CdnReporter& Reporter() { return engine::PerEngine<ReporterSlot>().reporter; }
@@ -39,6 +40,8 @@ struct ScopeExit {
 void SimpleWWW::SetCdnReporter(CdnReporter reporter) {
   Reporter() = std::move(reporter);
 }
+
+void SimpleWWW::SetRetryJitter(RetryJitter::Draw draw) { engine::PerEngine<ReporterSlot>().retryJitter = std::move(draw); }
 
 void SimpleWWW::Report(std::string_view url, std::string_view message) {
   if (Reporter()) Reporter()(url, message);
@@ -153,7 +156,8 @@ engine::Routine SimpleWWW::Download(std::shared_ptr<Request> request, BytesCallb
     if (attempt < MAXIMUMREDIRECTS) {
       GameDebug::Log(std::string(timedOut ? "TimeOut " : "") + "Try again Link url : " + request->url +
                      " , time : " + std::to_string(attempt));
-      co_await engine::WaitRealSeconds{RETRY_DELAY_SECONDS};
+      co_await engine::WaitRealSeconds{
+          float(RetryJitter::Wait(RETRY_DELAY_SECONDS, engine::PerEngine<ReporterSlot>().retryJitter))};
       continue;
     }
     Report(request->url, failure);

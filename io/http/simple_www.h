@@ -30,6 +30,7 @@
 #include "engine/web/web_request.h"
 #include "io/http/request.h"
 #include "io/http/scene_singleton.h"
+#include "io/retry_jitter.h"
 
 namespace tessera {
 
@@ -73,6 +74,10 @@ class SimpleWWW : public engine::Component, public SceneSingleton<SimpleWWW> {
   // The CDN failure reporter (the update engine installs its own); none by
   // default. Cleared when the engine is torn down.
   static void SetCdnReporter(CdnReporter reporter);
+  // Each pause between attempts is RETRY_DELAY_SECONDS plus a share of it
+  // (RetryJitter); `draw` gives the share, empty a random one. Cleared when
+  // the engine is torn down.
+  static void SetRetryJitter(RetryJitter::Draw draw);
 
   // Downloads whose routine is running.
   size_t RunningCount() const { return _RequestTimeoutMaps.size(); }

@@ -49,6 +49,7 @@ struct State {
   std::vector<std::shared_ptr<QiniuUploadTask>> uploads;
   std::vector<Download> downloads;
   UploadFinishQueue uploadFinishQueue;
+  RetryJitter::Draw retryJitter;
 };
 
 State& TheState() {
@@ -77,6 +78,7 @@ void StartAttempt(Download& d) {
 
 }  // namespace
 
+void QiniuCloud::SetRetryJitter(RetryJitter::Draw draw) { TheState().retryJitter = std::move(draw); }
 void QiniuCloud::SetUploadCallback(UploadCallback callback) { TheState().luaUploadCallback = std::move(callback); }
 void QiniuCloud::SetDownloadCallback(DownloadCallback callback) {
   TheState().luaDownloadCallback = std::move(callback);
@@ -140,7 +142,7 @@ void QiniuCloud::CallUpdate() {
     } else if (d.request->error() && d.attempts < DOWNLOAD_ATTEMPTS) {
       GameDebug::Log("Try again Link url : " + WithoutToken(d.url) + " , time : " + std::to_string(d.attempts));
       d.request.reset();
-      d.retryAt = now + DOWNLOAD_RETRY_SECONDS;
+      d.retryAt = now + RetryJitter::Wait(DOWNLOAD_RETRY_SECONDS, state.retryJitter);
       ++it;
       continue;
     } else {
@@ -215,6 +217,7 @@ void QiniuCloud::Reset() {
   state.luaDownloadCallback = nullptr;
   state.settings.reset();
   state.clock = nullptr;
+  state.retryJitter = nullptr;
 }
 
 }  // namespace tessera

@@ -27,6 +27,8 @@
 #include <string_view>
 #include <utility>
 
+#include "io/retry_jitter.h"
+
 namespace tessera {
 
 namespace engine {
@@ -52,6 +54,9 @@ class QiniuCloud {
   static constexpr float DOWNLOAD_RETRY_SECONDS = 0.5f;
 
   // Replace (and so release) the previous callback.
+  // The pause before a download's retry is DOWNLOAD_RETRY_SECONDS plus a
+  // share of it (RetryJitter); `draw` gives the share, empty a random one.
+  static void SetRetryJitter(RetryJitter::Draw draw);
   static void SetUploadCallback(UploadCallback callback);
   static void SetDownloadCallback(DownloadCallback callback);
 

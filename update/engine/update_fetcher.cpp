@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <random>
 #include <stdexcept>
 
 #include "engine/engine.h"
 #include "engine/web/blocking_request.h"
 #include "engine/web/web_request.h"
+#include "io/retry_jitter.h"
 #include "update/engine/download_file_sink.h"
 #include "logging/game_debug.h"
 
@@ -25,16 +25,10 @@ bool IsHtmlPage(const std::vector<uint8_t>& body) {
   return head.starts_with("<html") || head.starts_with("<!doctype html");
 }
 
-double RandomShare() {
-  thread_local std::mt19937_64 generator{std::random_device{}()};
-  return std::uniform_real_distribution<double>(0.0, 1.0)(generator);
-}
-
 }  // namespace
 
 double UpdateFetcher::RetryWait(float retryDelay) const {
-  double share = settings_.retryJitter ? settings_.retryJitter() : RandomShare();
-  return retryDelay * (1.0 + std::clamp(share, 0.0, 1.0));
+  return RetryJitter::Wait(retryDelay, settings_.retryJitter);
 }
 
 engine::Routine UpdateFetcher::Fetch(std::string url, FetchResult& out) {

@@ -17,6 +17,7 @@ class SimpleWWWTest : public http_test::HttpFixture {
     Write("res/file.bin", content);
     www = SimpleWWW::CreateInstance();
     SimpleWWW::SetCdnReporter([this](std::string_view url, std::string_view msg) { reports.emplace_back(url, msg); });
+    SimpleWWW::SetRetryJitter([] { return 0.0; });
   }
 
   struct Outcome {
@@ -80,6 +81,24 @@ TEST_F(SimpleWWWTest, RetriesFailuresOneSecondApartAndSucceedsOnTheThirdAttempt)
   EXPECT_TRUE(Logged("Try again Link url : " + url + " , time : 1"));
   EXPECT_TRUE(Logged("Try again Link url : " + url + " , time : 2"));
   EXPECT_TRUE(reports.empty());
+}
+
+// Clients that failed together come back apart: each pause is the second
+// plus its drawn share of it.
+TEST_F(SimpleWWWTest, EachPauseBeforeARetryAddsItsDrawnShare) {
+  SimpleWWW::SetRetryJitter([] { return 0.6; });
+  server.SetFault("/res/file.bin", Fault{.status = 503, .times = 1});
+  Outcome out;
+  Receive("/res/file.bin", out);
+  const std::string retry = "Try again Link url : " + server.Url("/res/file.bin") + " , time : 1";
+  ASSERT_TRUE(Pump([&] { return Logged(retry); }, 0));
+  engine.Step(1.5f);
+  engine.Step(0.0f);
+  EXPECT_EQ(server.RequestCount("/res/file.bin"), 1u) << "1 + 0.6 s have not passed";
+  engine.Step(0.2f);
+  ASSERT_TRUE(Pump([&] { return out.ended(); }, 0));
+  EXPECT_EQ(server.RequestCount("/res/file.bin"), 2u);
+  EXPECT_EQ(Bytes(out), content);
 }
 
 TEST_F(SimpleWWWTest, FinalFailuresReachTheErrorCallbackOnceAndTheCdnReporter) {

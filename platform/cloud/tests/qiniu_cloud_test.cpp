@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -31,6 +32,7 @@ class QiniuCloudTest : public ::testing::Test {
     QiniuCloud::SetDownloadCallback([this](const std::string& key, const std::shared_ptr<engine::WebRequest>& r) {
       downloads.emplace_back(key, r);
     });
+    QiniuCloud::SetRetryJitter([] { return 0.0; });
   }
   ~QiniuCloudTest() override {
     std::filesystem::remove_all(dir);
@@ -188,6 +190,25 @@ TEST_F(QiniuCloudTest, ExpiredOrUnknownDownloadsReportNil) {
   std::map<std::string, bool> got;
   for (size_t i = 1; i < 3; ++i) got[downloads[i].first] = bool(downloads[i].second);
   EXPECT_EQ(got, (std::map<std::string, bool>{{"kept", true}, {"never stored", false}}));
+}
+
+// The pause before a download's retry adds its drawn share of the spacing.
+TEST_F(QiniuCloudTest, ARetriedDownloadWaitsTheSpacingPlusItsDrawnShare) {
+  QiniuCloud::SetRetryJitter([] { return 1.0; });
+  storage.SetClockOffset(2 * QiniuCloud::TOKEN_SECONDS);  // refused: the address has expired
+  QiniuCloud::DownloadFile("kept");
+  ASSERT_TRUE(engine::StepUntil(engine, [&] {
+    QiniuCloud::CallUpdate();
+    auto lines = Log();
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Try again"); });
+  }, 0));
+  EXPECT_EQ(storage.RefusedCount(), 1);
+  Frame(0.9f);  // 0.5 s and all of its share not passed yet
+  Frame(0.0f);
+  EXPECT_EQ(storage.RefusedCount(), 1);
+  Frame(0.2f);
+  ASSERT_TRUE(PumpDownloads(1));
+  EXPECT_EQ(storage.RefusedCount(), QiniuCloud::DOWNLOAD_ATTEMPTS);
 }
 
 TEST(QiniuAuthTest, SignedForms) {
