@@ -38,6 +38,7 @@ function game.start()
     print("sample: done after", frames, "frames")
     if os.getenv("TESSERA_SAMPLE_KEEP_PLAYING") == "1" then
       tour.say("the game keeps running: close the window to quit")
+      world.sayWhereToClick()
       return
     end
     server.stop()

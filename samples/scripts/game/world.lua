@@ -66,6 +66,25 @@ local function face(walker)
   facing[walker] = state
 end
 
+-- Once the tour is over, where to click next: a cell of the tour's on the
+-- screen away from the hero and the interface, and the NAMES button.
+function world.sayWhereToClick()
+  if hero == nil then return end
+  local cam = camera:GetComponent("Camera")
+  local hx, hy = cellOf(hero.transform.position)
+  for _, cell in ipairs(CLICKS) do
+    local v = cam:WorldToViewportPoint({x = (cell.x + 0.5) * CELL, y = (cell.y + 0.5) * CELL, z = 100})
+    local s = screenOfCell(cell)
+    if (cell.x ~= hx or cell.y ~= hy) and v.x > 0.05 and v.x < 0.95 and v.y > 0.05 and v.y < 0.95 and
+        not UICamera.IsOverUI(s) then
+      local b = hud.buttonOnScreen()
+      tour.say("walk: click the map to walk: cell (%d,%d) is at (%.0f,%.0f) on the screen%s", cell.x, cell.y, s.x,
+               s.y, b and string.format(", the NAMES button at (%.0f,%.0f)", b.x, b.y) or "")
+      return
+    end
+  end
+end
+
 function world.update()
   if hero ~= nil then face(hero) end
   if pet ~= nil then face(pet) end
@@ -96,6 +115,7 @@ world.mapStep = {
     local me = server.self()
     hud.add(heroObject, me and me.name or "hero", 1.1, cam)
     hud.add(petObject, "fox", 0.5, cam)
+    hud.addButton()
     pet:Follow(hero, 0.6)
     hero:SetWalkStartCallback(function()
       local path = hero:GetPath()
@@ -109,6 +129,7 @@ world.mapStep = {
       local hx, hy = cellOf(hero.transform.position)
       local px, py = cellOf(pet.transform.position)
       tour.say("walk: the hero arrived at cell (%d,%d); the pet is at cell (%d,%d)", hx, hy, px, py)
+      if tour.finished() then world.sayWhereToClick() end
     end)
     follow:Follow(heroObject.transform)
     if TouchGestureHandler ~= nil then

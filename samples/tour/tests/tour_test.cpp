@@ -6,9 +6,11 @@
 // show every step in order.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -22,6 +24,7 @@
 #include "platform/cloud/stand_in/storage_stand_in.h"
 #include "samples/server/demo_server.h"
 #include "samples/storage/sample_package.h"
+#include "testing/running_command.h"
 #include "testing/test_server.h"
 
 namespace tessera::samples {
@@ -300,6 +303,54 @@ TEST_F(TourTest, DevelopmentModeRunsTheTourOfThePackage) {
     return lines;
   };
   EXPECT_EQ(comparable(development.output), comparable(packaged.output)) << development.output;
+}
+
+// A person at the window, played with real X events (xdotool) on a real X
+// server: once the tour is over the game says where a map cell and its
+// NAMES button are on the screen; a click on the button hides the names and
+// walks nobody, a click on the cell walks the hero there. Each click waits
+// for the game's answer to the one before.
+TEST_F(TourTest, AClickOnTheMapWalksTheHeroThereAndAClickOnTheButtonDoesNot) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (std::getenv("DISPLAY") == nullptr || driver == nullptr || std::string(driver) != "x11") {
+    GTEST_SKIP() << "clicks only on a private X server (the Xvfb run of this test)";
+  }
+  BuildSample();
+  const fs::path sources = root / "work" / "v2";
+  constexpr int kHeight = 750;
+  tessera::testing::RunningCommand player(
+      "TESSERA_SAMPLE_KEEP_PLAYING=1 SDL_VIDEODRIVER=x11 TESSERA_SAMPLE_SERVER=127.0.0.1:" +
+      std::to_string(server.port()) + " " + TESSERA_PLAYER + " --scripts " + (sources / "scripts").string() +
+      " --settings " + (root / "work" / "settings.json").string() + " --data " + (root / "dev-data").string() +
+      " --window --window-size 1334x" + std::to_string(kHeight) +
+      " --fps 60 --no-wait --frames 200000");  // bounded in case a click goes astray
+  auto hint = player.WaitForLine("tour: walk: click the map to walk: ");
+  ASSERT_TRUE(hint) << player.output();
+  int cellX = 0, cellY = 0, x = 0, y = 0, buttonX = 0, buttonY = 0;
+  ASSERT_EQ(std::sscanf(hint->c_str(),
+                        "tour: walk: click the map to walk: cell (%d,%d) is at (%d,%d) on the screen, "
+                        "the NAMES button at (%d,%d)",
+                        &cellX, &cellY, &x, &y, &buttonX, &buttonY),
+            6)
+      << *hint;
+  // Screen points count rows from the bottom, the window's from the top.
+  auto click = [&](int screenX, int screenY) {
+    const std::string command = "xdotool search --sync --name '^Tessera' mousemove --window %1 " +
+                                std::to_string(screenX) + " " + std::to_string(kHeight - screenY) + " click 1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  };
+  const size_t before = player.output().size();
+  click(buttonX, buttonY);
+  ASSERT_TRUE(player.WaitForLine("tour: hud: the NAMES button hides the names")) << player.output();
+  EXPECT_EQ(player.output().find("walk: click at", before), std::string::npos) << player.output();
+  click(x, y);
+  const std::string cell = "(" + std::to_string(cellX) + "," + std::to_string(cellY) + ")";
+  auto walk = player.WaitForLine("tour: walk: click at cell ");
+  ASSERT_TRUE(walk) << player.output();
+  EXPECT_EQ(*walk, "tour: walk: click at cell " + cell);
+  EXPECT_TRUE(player.WaitForLine("tour: walk: the hero arrived at cell " + cell)) << player.output();
+  player.Signal(SIGTERM);  // as closing the window does
+  EXPECT_EQ(player.Wait(), 0) << player.output();
 }
 
 // The loose scripts without any service: the tour still ends, saying what it skipped.
