@@ -38,8 +38,7 @@ function game.start()
     print("sample: done after", frames, "frames")
     if os.getenv("TESSERA_SAMPLE_KEEP_PLAYING") == "1" then
       tour.say("the game keeps running: close the window to quit")
-      world.sayWhereToClick()
-      return
+      return world.sayWhereToClick()
     end
     server.stop()
     engine.Application.Quit()
