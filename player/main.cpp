@@ -45,6 +45,7 @@
 #include "update/game_setting.h"
 #include "player/folder_watcher.h"
 #include "player/player_options.h"
+#include "player/reload_notice.h"
 #include "player/run_language.h"
 #include "player/script_copy_notice.h"
 #include "player/window/screenshot.h"
@@ -110,7 +111,7 @@ class DevelopmentMode {
   // The host failed to start once the common assets were open.
   bool failed() const { return failed_; }
 
-  // Shows a reload's short notice (the window's title) for a few seconds
+  // Shows a reload's short notice (drawn over the game) for a few seconds
   // of frames; an empty text takes it away.
   void SetNotice(std::function<void(const std::string&)> show) { show_ = std::move(show); }
 
@@ -143,6 +144,7 @@ class DevelopmentMode {
       LuaMain* host = LuaMain::Instance();
       if (file.extension() != ".lua" || !host) continue;
       if (auto error = ReloadScriptModule(*host, scriptsFolder_, file)) {
+        LuaMain::CountScriptError();
         GameDebug::LogError("hot reload: " + file.generic_string() + " not reloaded, the old code keeps running: " +
                             *error);
         Notice(file.generic_string() + " not reloaded (see the log)");
@@ -324,9 +326,14 @@ int Run(const player::PlayerOptions& options) {
     CollectorBudget::SetBudget(options.gcBudgetMs / 1000.0);
     bool windowFailed = false;
     auto window = OpenWindow(eng, options, windowFailed);
+    player::ReloadNotice notice;
     if (window) {
-      development.SetNotice([&window](const std::string& text) {
-        window->window().SetTitle(text.empty() ? "Tessera" : "Tessera — " + text);
+      development.SetNotice([&notice](const std::string& text) {
+        if (text.empty()) {
+          notice.Hide();
+        } else {
+          notice.Show(text);
+        }
       });
     }
     const bool launcher = UsesLauncher(options);

@@ -104,6 +104,8 @@ void LuaMain::TimeScriptCalls(bool on) { Host().timeScriptCalls = on; }
 
 int LuaMain::ScriptErrorCount() { return Host().scriptErrorCount; }
 
+void LuaMain::CountScriptError() { ++Host().scriptErrorCount; }
+
 // A script error ends the step it happens in; the next frame calls the
 // scripts again, so an error in `update` repeats every frame and is counted.
 void LuaMain::ReportScriptError(std::string_view message, std::string_view traceback) {
@@ -172,8 +174,14 @@ void LuaMain::OpenState() {
 void LuaMain::RunMain() {
   ScriptEntry entry = RunMainChunk(*luaState_);
   luaStart_ = std::make_unique<lua::ScriptFunction>(std::move(entry.start));
-  luaUpdate_ = std::make_unique<lua::ScriptFunction>(std::move(entry.update));
-  luaLateUpdate_ = std::make_unique<lua::ScriptFunction>(std::move(entry.lateupdate));
+  ReplaceFrameFunctions(std::move(entry.update), std::move(entry.lateupdate));
+}
+
+void LuaMain::ReplaceFrameFunctions(lua::ScriptFunction update, lua::ScriptFunction lateupdate) {
+  if (!luaState_) return;
+  frame_.reset();
+  luaUpdate_ = std::make_unique<lua::ScriptFunction>(std::move(update));
+  luaLateUpdate_ = std::make_unique<lua::ScriptFunction>(std::move(lateupdate));
   frame_ = std::make_unique<lua::FrameFunctions>(*luaState_, std::initializer_list<const lua::ScriptFunction*>{
                                                                  luaUpdate_.get(), luaLateUpdate_.get()});
 }

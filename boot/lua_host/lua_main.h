@@ -46,6 +46,12 @@ class LuaMain : public engine::Component {
   // Script errors raised since the engine started, repeats included, in
   // every host (`main`, `start`, the frame functions, script callbacks).
   static int ScriptErrorCount();
+  // A script error met outside the host's own calls (a module that failed
+  // to reload), counted with the others.
+  static void CountScriptError();
+  // The `update` and `lateupdate` the host calls each frame: main's at
+  // start, a reloaded main's afterwards. The state's stack must be empty.
+  void ReplaceFrameFunctions(lua::ScriptFunction update, lua::ScriptFunction lateupdate);
 
   // Development mode: read loose scripts from `folder` instead of the
   // script package. Applies to hosts created afterwards; empty restores the

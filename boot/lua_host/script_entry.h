@@ -2,6 +2,8 @@
 // The contract between the host and the scripts: the chunk `main` returns a
 // table whose `start`, `update` and `lateupdate` members the host calls.
 
+#include <optional>
+
 #include "lua/script_function.h"
 
 namespace tessera {
@@ -19,5 +21,9 @@ struct ScriptEntry {
 // or is not a function stays empty. Throws lua::LuaError when `main` cannot
 // be found or fails, and when its first result is not a table.
 ScriptEntry RunMainChunk(lua::LuaState& state);
+
+// The members of the table a reloaded `main` returned (package.loaded.main,
+// where the reload keeps it); nullopt when that is not a table.
+std::optional<ScriptEntry> ReloadedMainEntry(lua::LuaState& state);
 
 }  // namespace tessera

@@ -5,8 +5,8 @@
 // tables other modules hold keep their identity; then the module's
 // on_reload(), when it has one, runs. A syntax or runtime error leaves the
 // old code as it was and comes back as the message, file and line first.
-// The host keeps the start, update and late-update functions it took from
-// main.lua at start.
+// A reloaded main.lua hands the host the update and late update of the
+// table it returns (start does not run again).
 
 #include <filesystem>
 #include <optional>

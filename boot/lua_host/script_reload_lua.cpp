@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "boot/lua_host/lua_main.h"
+#include "boot/lua_host/script_entry.h"
 #include "lua/lua_state.h"
 #include "lua/script_function.h"
 
@@ -58,6 +59,11 @@ std::optional<std::string> ReloadScriptModule(LuaMain& host, const std::filesyst
                      .Invoke(ModuleName(file), "@" + file.generic_string(), source);
   if (!outcome) return "the reload could not run";
   if (const auto* message = std::get_if<std::string>(&*outcome)) return *message;
+  if (ModuleName(file) == "main") {
+    auto entry = ReloadedMainEntry(*state);
+    if (!entry) return std::string("main.lua must return a table; the old update and lateupdate keep running");
+    host.ReplaceFrameFunctions(std::move(entry->update), std::move(entry->lateupdate));
+  }
   return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/render/image_codec.h"
 #include "engine/render/tests/hostile_pictures.h"
 #include "io/file_io.h"
 #include "player/tests/run_player.h"
@@ -174,10 +175,10 @@ return { update = function()
   end
 end }
 )";
-  auto result = RunPlayer("SCRIPTS_UNDER_TEST=" + (root / "scripts").string() + " " + TESSERA_PLAYER + " " +
-                              Args((root / "scripts").string()) + " --frames 6 --fps 0",
-                          /*raw=*/true);
-  EXPECT_EQ(result.status, 0) << result.output;
+  const std::string run = "SCRIPTS_UNDER_TEST=" + (root / "scripts").string() + " " + TESSERA_PLAYER + " " +
+                          Args((root / "scripts").string()) + " --frames 6 --fps 0";
+  auto result = RunPlayer(run, /*raw=*/true);
+  EXPECT_EQ(result.status, 4) << "the broken version is a script error\n" << result.output;
   for (const char* line : {"frame    2    old    true", "hot reload: game/mod.lua\n", "on_reload ran",
                            "frame    3    new    true", "frame    6    new    true"}) {
     EXPECT_NE(result.output.find(line), std::string::npos) << line << "\n" << result.output;
@@ -185,6 +186,78 @@ end }
   EXPECT_NE(result.output.find("hot reload: game/mod.lua not reloaded, the old code keeps running: game/mod.lua:3:"),
             std::string::npos)
       << result.output;
+
+  std::ofstream(root / "scripts" / "game" / "mod.lua") << "local M = {}\nfunction M.value() return 'old' end\nreturn M\n";
+  auto strict = RunPlayer(run + " --strict", /*raw=*/true);
+  EXPECT_EQ(strict.status, 4) << strict.output;
+  EXPECT_TRUE(strict.Has("frame    4    new    true")) << strict.output;
+  EXPECT_FALSE(strict.Has("frame    5")) << "--strict ends the run at the failed reload\n" << strict.output;
+}
+
+// Share of the picture's pixels in rows [y0, y1) (counted from the top)
+// that `wanted` accepts.
+template <class Wanted>
+double ShareOfRows(const tessera::engine::DecodedImage& image, int y0, int y1, Wanted wanted) {
+  size_t hits = 0;
+  for (int y = y0; y < y1; ++y) {
+    // The kept pixels start with the bottom row.
+    const uint8_t* row = image.pixels.data() + size_t(image.height - 1 - y) * size_t(image.width) * 4;
+    for (int x = 0; x < image.width; ++x) hits += wanted(row + 4 * x);
+  }
+  return double(hits) / double(size_t(y1 - y0) * size_t(image.width));
+}
+
+// main.lua itself rewritten while the game runs: the host calls the new
+// update and lateupdate, and the window shows the reload's notice in the
+// frame, a band of light text along the top, which a run without a reload
+// does not have.
+TEST_F(PlayerTest, AReloadedMainGivesTheHostItsNewFrameFunctionsAndTheWindowShowsTheNotice) {
+  const std::string rewrite = R"(
+local n = 0
+return { update = function()
+  n = n + 1
+  print("old update", n)
+  if n == 1 then
+    local file = io.open(os.getenv("SCRIPTS_UNDER_TEST") .. "/main.lua", "w")
+    file:write("return { update = function() print('new update') end, lateupdate = function() print('new late') end }")
+    file:close()
+  end
+end }
+)";
+  struct Case {
+    bool reload;
+    const char* shot;
+  } cases[] = {{true, "reloaded.png"}, {false, "plain.png"}};
+  for (const Case& c : cases) {
+    std::ofstream(root / "scripts" / "main.lua")
+        << (c.reload ? rewrite : "local n = 0 return { update = function() n = n + 1 print('old update', n) end }");
+    const fs::path shot = root / c.shot;
+    auto result = RunPlayer("SDL_VIDEODRIVER=dummy SCRIPTS_UNDER_TEST=" + (root / "scripts").string() + " " +
+                                TESSERA_PLAYER + " " + Args((root / "scripts").string()) +
+                                " --frames 3 --fps 0 --window-size 480x270 --screenshot " + shot.string(),
+                            /*raw=*/true);
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.Has("hot reload: main.lua\n"), c.reload) << result.output;
+    EXPECT_EQ(result.Has("old update    2"), !c.reload) << result.output;
+    EXPECT_EQ(Occurrences(result.output, "new update\n"), c.reload ? 2u : 0u) << result.output;
+    EXPECT_EQ(Occurrences(result.output, "new late\n"), c.reload ? 2u : 0u) << result.output;
+
+    const auto bytes = tessera::ReadFileBytes(shot);
+    auto picture = tessera::engine::DecodeImage(bytes);
+    ASSERT_TRUE(picture.ok()) << picture.error;
+    // The band's brown over the black of a game that draws nothing, and
+    // the light strokes of its text.
+    auto band = [](const uint8_t* p) { return p[0] > 60 && p[0] < 110 && p[1] > 30 && p[1] < 75 && p[2] < 30; };
+    auto light = [](const uint8_t* p) { return p[0] > 170 && p[1] > 170 && p[2] > 170; };
+    const auto& image = picture.image;
+    if (c.reload) {
+      EXPECT_GT(ShareOfRows(image, 2, 34, band), 0.5);
+      EXPECT_GT(ShareOfRows(image, 2, 34, light), 0.005);
+    } else {
+      EXPECT_EQ(ShareOfRows(image, 2, 34, band), 0.0);
+    }
+    EXPECT_EQ(ShareOfRows(image, 50, image.height, band), 0.0) << "the notice keeps to the top";
+  }
 }
 
 // A source asset rewritten while the game runs is built again; the next
