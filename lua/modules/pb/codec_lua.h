@@ -57,9 +57,9 @@ void PushPath(lua_State* L, const PathStep* innermost);
 // state.buffer and valid until the next encode.
 std::string_view EncodeMessage(lua_State* L, ModuleState& state, const MessageType& type, int table);
 
-// On LuaJIT, replaces module.encode (at stack slot `module`) by a Lua
-// function that runs encoders compiled per message type and falls back to the
-// C encoder for whatever they do not take. The closures' upvalues are the
+// On LuaJIT, replaces module.encode and module.decode (at stack slot
+// `module`) by Lua functions that run codecs compiled per message type and
+// fall back to the C codecs for whatever those do not take. The closures' upvalues are the
 // module functions' own.
 void InstallCompiledCodecs(lua_State* L, int module, int state, int strings, int typeCache);
 

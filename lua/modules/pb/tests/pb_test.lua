@@ -469,29 +469,87 @@ local function edge_cases()
   return cases
 end
 
+-- Inputs for decoding: the encoding of every edge case, and bytes at the
+-- edges of the wire format.
+local function decode_inputs(cases)
+  local inputs = {}
+  for _, c in ipairs(cases) do
+    local ok, encoded = pcall(pb.encode, c[1], c[2])
+    if ok then inputs[#inputs + 1] = { c[1], encoded } end
+  end
+  local long_varints = { bytes(8) .. string.rep(bytes(255), 9) .. bytes(1), bytes(8) .. string.rep(bytes(128), 9) .. bytes(127),
+    bytes(16) .. string.rep(bytes(255), 9) .. bytes(1), bytes(16) .. string.rep(bytes(255), 6) .. bytes(63),
+    bytes(24) .. string.rep(bytes(255), 9) .. bytes(1), bytes(32) .. string.rep(bytes(255), 9) .. bytes(1),
+    bytes(40) .. string.rep(bytes(255), 9) .. bytes(1), bytes(48) .. string.rep(bytes(255), 9) .. bytes(1),
+    bytes(48) .. string.rep(bytes(254), 9) .. bytes(1), bytes(40, 254, 255, 255, 255, 15), bytes(104, 128, 128, 128, 128, 16),
+    bytes(128, 8, 5, 8, 7), bytes(8, 1, 8, 2), bytes(128, 7, 5), bytes(8) .. string.rep(bytes(255), 10) .. bytes(1),
+    bytes(128, 1), bytes(93, 0, 0, 192, 127), bytes(97, 1, 0, 0, 0, 0, 0, 240, 127), bytes(130, 1, 2, 195, 169) }
+  for _, b in ipairs(long_varints) do inputs[#inputs + 1] = { "pbtest.Scalars", b } end
+  local wire = {
+    { "pbtest.Repeated", bytes(8, 1, 10, 2, 2, 3, 8, 4) }, { "pbtest.Repeated", bytes(10, 0) },
+    { "pbtest.Repeated", bytes(66, 4, 1, 0, 0, 0, 69, 2, 0, 0, 0) }, { "pbtest.Repeated", bytes(26, 8) .. string.rep(bytes(0), 8) },
+    { "pbtest.Repeated", bytes(50, 2, 8, 1, 58, 2, 1, 99) }, { "pbtest.Repeated", bytes(72, 2, 74, 2, 0, 1) },
+    { "pbtest.Maps", bytes(10, 0, 10, 5, 16, 1, 10, 1, 97) }, { "pbtest.Maps", bytes(26, 2, 8, 1, 26, 0) },
+    { "pbtest.Maps", bytes(26, 6, 18, 2, 8, 1, 18, 0) }, { "pbtest.Maps", bytes(10, 3, 24, 1, 0) },
+    { "pbtest.Choice", bytes(32, 5, 26, 1, 97) }, { "pbtest.Choice", bytes(18, 2, 8, 1, 32, 5, 18, 2, 16, 2) },
+    { "pbtest.Choice", bytes(18, 2, 8, 1, 18, 2, 16, 2) }, { "pbtest.Choice", bytes(40, 0) },
+    { "pbtest.Outer", bytes(10, 2, 8, 1, 10, 2, 18, 0) }, { "pbtest.Outer", bytes(26, 0) }, { "pbtest.Outer", bytes(26, 2, 8, 3) },
+    { "pbtest.Outer", bytes(10, 2, 8, 7) }, { "legacy.Legacy", bytes(8, 1, 115, 120, 5, 116, 58, 1, 120) },
+    { "legacy.Legacy", bytes(8, 1, 90, 2, 3, 4, 88, 5) }, { "legacy.Legacy", bytes(48, 10) }, { "pbtest.Sparse", bytes(128, 218, 196, 9, 1) },
+    { "pbtest.Sparse", bytes(248, 255, 255, 255, 15, 1) }, { "pbtest.Sparse", bytes(248, 255, 255, 255, 31, 1) },
+    { "pbtest.Node", bytes(18, 2, 18, 0) }, { "pbtest.Point", bytes(9, 1, 2, 3, 4, 5, 6, 7, 8, 21, 1, 2, 3, 4, 34, 1, 0) },
+    { "pbtest.Point", bytes(11, 12) }, { "pbtest.Point", bytes(14) }, { "pbtest.Point", bytes(8) }, { "pbtest.Point", bytes(34, 5, 0) },
+  }
+  for _, w in ipairs(wire) do inputs[#inputs + 1] = w end
+  local nested = ""
+  for _ = 1, 101 do nested = bytes(18, #nested) .. nested end
+  inputs[#inputs + 1] = { "pbtest.Node", nested:sub(1, 100) }
+  return inputs
+end
+
+local function canonical(v, seen)
+  if type(v) ~= "table" then
+    if v ~= v then return "nan" end
+    if v == 0 and 1 / v < 0 then return "-0" end
+    return type(v) .. ":" .. tostring(v)
+  end
+  local keys = {}
+  for k in pairs(v) do keys[#keys + 1] = k end
+  table.sort(keys, function(a, b) return canonical(a) < canonical(b) end)
+  local parts = {}
+  for _, k in ipairs(keys) do parts[#parts + 1] = canonical(k) .. "=" .. canonical(v[k]) end
+  return "{" .. table.concat(parts, ",") .. "}"
+end
+
 local function outcome(fn, ...)
   local ok, result = pcall(fn, ...)
-  return (ok and "bytes " or "error ") .. tostring(result)
+  if not ok then return "error " .. tostring(result) end
+  return type(result) == "table" and canonical(result) or "bytes " .. hex(result)
 end
 
 function T.compiled_codecs_match_the_walker()
   if not jit then return end  -- PUC Lua has the C codecs alone
+  load_schema()
   local cases = edge_cases()
+  local inputs = decode_inputs(cases)
   -- With the compiler off when a type is first used, pb keeps to its C codecs.
   jit.off()
   load_schema()
-  local expected = {}
-  for i, c in ipairs(cases) do expected[i] = outcome(pb.encode, c[1], c[2]) end
+  local encoded, decoded = {}, {}
+  for i, c in ipairs(cases) do encoded[i] = outcome(pb.encode, c[1], c[2]) end
+  for i, c in ipairs(inputs) do decoded[i] = outcome(pb.decode, c[1], c[2]) end
   jit.on()
   load_schema()
+  local function compare(what, i, c, got, expected, round)
+    if got ~= expected then
+      error(string.format("%s, round %d, case %d (%s %s): %s, expected %s", what, round, i, c[1], hex(tostring(c[2])),
+        got, expected), 0)
+    end
+  end
   -- Rounds enough for the trace compiler to take the loops and calls.
   for round = 1, 100 do
-    for i, c in ipairs(cases) do
-      local got = outcome(pb.encode, c[1], c[2])
-      if got ~= expected[i] then
-        error(string.format("round %d, case %d (%s): %s, expected %s", round, i, c[1], hex(got), hex(expected[i])), 0)
-      end
-    end
+    for i, c in ipairs(cases) do compare("encode", i, c, outcome(pb.encode, c[1], c[2]), encoded[i], round) end
+    for i, c in ipairs(inputs) do compare("decode", i, c, outcome(pb.decode, c[1], c[2]), decoded[i], round) end
   end
 end
 
