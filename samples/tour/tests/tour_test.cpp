@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 
 #include <array>
-#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -26,6 +25,7 @@
 #include "samples/storage/sample_package.h"
 #include "testing/running_command.h"
 #include "testing/test_server.h"
+#include "testing/window_click.h"
 
 namespace tessera::samples {
 namespace {
@@ -311,10 +311,7 @@ TEST_F(TourTest, DevelopmentModeRunsTheTourOfThePackage) {
 // walks nobody, a click on the cell walks the hero there. Each click waits
 // for the game's answer to the one before.
 TEST_F(TourTest, AClickOnTheMapWalksTheHeroThereAndAClickOnTheButtonDoesNot) {
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (std::getenv("DISPLAY") == nullptr || driver == nullptr || std::string(driver) != "x11") {
-    GTEST_SKIP() << "clicks only on a private X server (the Xvfb run of this test)";
-  }
+  if (!tessera::testing::OnPrivateXServer()) GTEST_SKIP() << "clicks only in the Xvfb run of this test";
   BuildSample();
   const fs::path sources = root / "work" / "v2";
   constexpr int kHeight = 750;
@@ -335,9 +332,7 @@ TEST_F(TourTest, AClickOnTheMapWalksTheHeroThereAndAClickOnTheButtonDoesNot) {
       << *hint;
   // Screen points count rows from the bottom, the window's from the top.
   auto click = [&](int screenX, int screenY) {
-    const std::string command = "xdotool search --sync --name '^Tessera' mousemove --window %1 " +
-                                std::to_string(screenX) + " " + std::to_string(kHeight - screenY) + " click 1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(tessera::testing::ClickInWindow("Tessera", screenX, kHeight - screenY));
   };
   const size_t before = player.output().size();
   click(buttonX, buttonY);
