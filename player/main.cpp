@@ -37,6 +37,7 @@
 #include "engine/bundle/scene_template.h"
 #include "engine/engine.h"
 #include "engine/log/engine_log.h"
+#include "engine/render/screen.h"
 #include "engine/ui/ui_toolkit.h"
 #include "engine/web/web_transport.h"
 #include "logging/game_debug.h"
@@ -48,6 +49,7 @@
 #include "player/reload_notice.h"
 #include "player/run_language.h"
 #include "player/script_copy_notice.h"
+#include "player/scripted_taps.h"
 #include "player/window/screenshot.h"
 #include "player/window/window_player.h"
 #include "update/settings_schema.h"
@@ -358,6 +360,7 @@ int Run(const player::PlayerOptions& options) {
                                                : std::chrono::duration<double>(0);
       auto last = Clock::now();
       auto next = last;
+      const player::ScriptedTaps taps(options.taps);
       for (int frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
         float dt;
         if (options.fps > 0) {
@@ -370,6 +373,7 @@ int Run(const player::PlayerOptions& options) {
           last = now;
         }
         if (window) window->PumpEvents();
+        taps.BeforeFrame(frame + 1, engine::Screen::height(), eng.input());
         if (debugSession) debugSession->Poll();
         const uint64_t transportSeen = engine::WebTransport::ActivityCount();
         const int drawnBefore = window ? window->framesDrawn() : 0;

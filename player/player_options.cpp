@@ -58,6 +58,13 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
                  "Press this button of every launcher dialog by itself (first or second; default first, and "
                  "with --window none unless given). Each dialog's text and the button pressed go to the log.")
       ->check(CLI::IsMember({"first", "second"}));
+  std::vector<std::string> taps;
+  app.add_option("--tap", taps,
+                 "Tap the screen at X,Y (pixels from the top-left) before frame FRAME, lifting before the next; "
+                 "FRAME:X,Y, repeatable. Headless runs press buttons this way.")
+      ->check([](const std::string& text) {
+        return ParseTap(text) ? std::string() : "expected FRAME:X,Y with FRAME from 1, e.g. 120:667,375";
+      });
   app.add_option("--language", options.language,
                  "The launcher's language for this run: cn (Simplified Chinese, the texts as written), tw "
                  "(Traditional Chinese) or en (English). Sets the preference \"lan\" while the run lasts; the "
@@ -120,6 +127,7 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
     exitCode = app.exit(e) == 0 ? 0 : cli::EXIT_USAGE;
     return std::nullopt;
   }
+  for (const std::string& tap : taps) options.taps.push_back(*ParseTap(tap));
   if (!windowSize.empty()) {
     char x = 0;
     std::sscanf(windowSize.c_str(), "%d%c%d", &options.windowWidth, &x, &options.windowHeight);

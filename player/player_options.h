@@ -3,6 +3,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "player/scripted_taps.h"
 
 namespace tessera::player {
 
@@ -28,6 +31,7 @@ struct PlayerOptions {
   // "second"; empty: "first", except with --window, where a person answers.
   std::string answer;
   bool strict = false;  // end the run at the first script error
+  std::vector<Tap> taps;  // --tap FRAME:X,Y: presses made by the command line
   std::string language;  // --language: the preference "lan" for this run (empty: as stored)
   int debugPort = -1;         // --debug: an editor attaches on this loopback port (0: any free one)
   std::string debugConnect;   // --debug-connect HOST:PORT: the player reaches out to the editor

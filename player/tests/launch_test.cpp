@@ -132,6 +132,11 @@ TEST_F(PlayerLaunch, TheLaunchNeedsThePackageAndAValidAnswer) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_TRUE(missing.Has("the launch needs the installed package (--package DIR)")) << missing.output;
   EXPECT_NE(RunPlayer("--data " + world.data.string() + " --answer third").status, 0);
+  for (const char* tap : {"0:10,10", "5:10", "x:1,2", "5:-1,2"}) {
+    auto bad = RunPlayer("--data " + world.data.string() + " --tap " + tap);
+    EXPECT_EQ(bad.status, 2) << tap;
+    EXPECT_TRUE(bad.Has("expected FRAME:X,Y")) << tap << "\n" << bad.output;
+  }
   auto help = RunPlayer("--help");
   EXPECT_TRUE(help.Has("--answer"));
 }

@@ -54,6 +54,9 @@ TEST(FirstGameGuide, RunsAsWritten) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(run.Has("game: start\n")) << run.output;  // development mode
   EXPECT_TRUE(run.Has("wrote map 1 to assets")) << run.output;
+  EXPECT_TRUE(run.Has("game: map 1 is 16 x 8 cells")) << run.output;
+  EXPECT_TRUE(run.Has("game: clicked")) << run.output;
+  EXPECT_TRUE(run.Has("game: the hero arrived at cell (13,3)")) << run.output;
   EXPECT_TRUE(run.Has("script patch patch_1_2")) << run.output;
   EXPECT_TRUE(run.Has("BuiltInDialogue answer: [更新]")) << run.output;
   EXPECT_TRUE(run.Has("game: start, version 2")) << run.output;
