@@ -32,6 +32,7 @@
 #include "update/engine/asset_update.h"
 #include "update/engine/update_sequence.h"
 #include "update/game_setting.h"
+#include "bench/support/update_run.h"
 
 namespace {
 
@@ -136,26 +137,12 @@ void RunUpdateEngine(benchmark::State& state, Site& site) {
     state.PauseTiming();
     fs::remove_all(site.root / "data");
     state.ResumeTiming();
-    engine::Engine engine(
-        engine::EngineConfig{.dataFolder = (site.root / "data").string(), .packageFolder = (site.root / "package").string()});
-    GameSetting::HttpRoot = site.server->BaseUrl();
-    GameSetting::ResDir = "game";
-    HttpController::Instance().Setup(HttpSettings{.httpDnsServer = ""});
-    AssetUpdate* update = AssetUpdate::CreateInstance();
-    UpdateHost host;
-    host.networkType = [] { return std::optional<std::string>("WIFI"); };
-    update->SetHost(host);
-    UpdateSequence sequence(*update);
-    int64_t idle = ResidentBytes();
-    sequence.Start();
-    engine::StepUntil(
-        engine,
-        [&] {
-          peakGrowth = std::max(peakGrowth, ResidentBytes() - idle);
-          return sequence.ended();
-        },
-        0.016f, std::chrono::minutes(5));
-    if (!sequence.finished) state.SkipWithError("the update did not finish");
+    std::optional<int64_t> idle;
+    bool finished = bench::RunUpdateSequence(site.root, site.server->BaseUrl(), [&] {
+      if (!idle) idle = ResidentBytes();
+      peakGrowth = std::max(peakGrowth, ResidentBytes() - *idle);
+    });
+    if (!finished) state.SkipWithError("the update did not finish");
   }
   state.SetBytesProcessed(state.iterations() * site.bytes);
   state.counters["files/s"] = benchmark::Counter(double(state.iterations()) * site.files, benchmark::Counter::kIsRate);

@@ -114,6 +114,7 @@ TEST_F(TourTest, EveryStepOfTheTourShowsInTheTranscript) {
   // The sample CDN is signed and the package carries its public key.
   EXPECT_NE(result.output.find("Signature checked: "), std::string::npos);
   EXPECT_EQ(result.output.find("The update is unsigned"), std::string::npos);
+  EXPECT_NE(result.output.find("Delta applied: "), std::string::npos) << "version 2's changed resources come as deltas";
   const auto transcript = Transcript(result.output);
   // Each expected line is the start of a transcript line, found in this order.
   const std::vector<std::string> expected = {
