@@ -11,7 +11,9 @@
 #include "io/md5_hashing.h"
 #include "io/zstd_delta.h"
 #include "io/json_helper.h"
+#include "testing/nginx_server.h"
 #include "update/engine/tests/update_fixture.h"
+#include "update/game_setting.h"
 #include "update/res_delta_config.h"
 
 namespace tessera::update_test {
@@ -223,6 +225,32 @@ TEST_F(DeltaTest, ASignedDocumentIsCheckedAndATamperedOneRefused) {
     EXPECT_EQ(LoggedContaining("Resource deltas refused"), tampered);
     EXPECT_EQ(server->RequestCount(ResPath("image", 2)), tampered ? 1u : 0u);
     ExpectHolds("image", 2);
+  }
+}
+
+// nginx answers a missing document with its own 404 page: no deltas, no error.
+TEST_F(DeltaTest, ThroughNginxDeltasAreTakenAndAMissingDocumentIsNoError) {
+  using tessera::testing::NginxServer;
+  if (!NginxServer::Installed()) GTEST_SKIP() << "nginx is not installed (scripts/install-deps installs nginx-light)";
+  PublishVersions(2);
+  NginxServer nginx({.root = root / "cdn", .prefix = root / "nginx"});
+  ASSERT_TRUE(nginx.ready()) << nginx.log();
+  WriteStaticConfig({nginx.BaseUrl()});
+  for (bool withDocument : {true, false}) {
+    SCOPED_TRACE(withDocument);
+    StopEngine();
+    fs::remove_all(data);
+    if (!withDocument) fs::remove(DocumentPath(2));
+    ClearLog();
+    StartEngine();
+    GameSetting::HttpRoot = nginx.BaseUrl();
+    ASSERT_TRUE(RunUpdate());
+    ASSERT_TRUE(sequence->finished) << Error();
+    EXPECT_TRUE(server->RequestLog().empty()) << "everything came from nginx";
+    EXPECT_EQ(LoggedContaining("Delta applied: "), withDocument);
+    EXPECT_EQ(LoggedContaining("No resource deltas"), !withDocument);
+    ExpectHolds("image", 2);
+    ExpectHolds("text", 2);
   }
 }
 
