@@ -16,6 +16,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_root.h"
+#include "ui/lan_manager.h"
 #include "player/window/tests/window_test_scene.h"
 #include "player/window/window_player.h"
 
@@ -58,6 +59,8 @@ Box Where(const engine::DecodedImage& image, Match match) {
 
 bool Light(Rgb p) { return p.r > 170 && p.g > 170 && p.b > 170; }
 
+void ExpectTheQuestionInsideThePanel(const engine::DecodedImage& image);
+
 class LauncherLook : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -91,11 +94,20 @@ class LauncherLook : public ::testing::Test {
   std::unique_ptr<WindowPlayer> window;
 };
 
+// In Chinese and in the longer English translation alike.
 TEST_F(LauncherLook, TheQuestionLiesInsideThePanelFromItsLeftEdgeAboveTheFramedButtons) {
-  BuiltInDialogueViewController::OpenView(
-      "是否现在下载大约300m游戏资源？立即开玩，资源会在后台下载，游戏速度会变慢。", [] {}, [] {}, DialogPivot::Left,
-      "现在下载", "立即开玩");
-  const auto image = Shoot();
+  LanManager::Init();
+  for (const char* language : {"cn", "en"}) {
+    SCOPED_TRACE(language);
+    engine.prefs().SetString(std::string(LanManager::LAN_PREF_KEY), language);
+    BuiltInDialogueViewController::OpenView(
+        "是否现在下载大约300m游戏资源？立即开玩，资源会在后台下载，游戏速度会变慢。", [] {}, [] {}, DialogPivot::Left,
+        "现在下载", "立即开玩");
+    ExpectTheQuestionInsideThePanel(Shoot());
+  }
+}
+
+void ExpectTheQuestionInsideThePanel(const engine::DecodedImage& image) {
   ASSERT_EQ(image.width, kScreenWidth);
 
   const Rgb panelColour{28, 33, 48}, frameColour{212, 176, 107}, faceColour{61, 84, 128};
