@@ -6,7 +6,6 @@
 #include "engine/render/layer.h"
 #include "engine/render/texture.h"
 #include "engine/ui/text/true_type_font.h"
-#include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_root.h"
@@ -31,8 +30,11 @@ void ReloadNotice::Build() {
   scaling->scalingStyle = engine::UIRoot::Scaling::Flexible;
   scaling->minimumHeight = 1;
   scaling->maximumHeight = 1 << 20;
-  root->AddComponent<engine::UICamera>()->eventReceiverMask = 0;
+  // No UI camera: the game's own stays the one that takes the pointer.
   auto* camera = root->AddComponent<engine::Camera>();
+  camera->set_orthographic(true);
+  camera->set_nearClipPlane(-10);
+  camera->set_farClipPlane(10);
   camera->set_clearFlags(engine::CameraClearFlags::Depth);
   camera->set_cullingMask(engine::LayerMask::Of(kNoticeLayer));
   camera->set_depth(10000);
@@ -61,6 +63,7 @@ void ReloadNotice::Show(const std::string& text) {
   if (!root_) Build();
   // Along the top edge of however tall the interface is now.
   const int height = root_->GetComponent<engine::UIRoot>()->activeHeight();
+  root_->GetComponent<engine::Camera>()->set_orthographicSize(static_cast<float>(height) / 2);
   const float top = static_cast<float>(height) / 2 - kBandHeight / 2.0f;
   band_->transform().set_localPosition({0, top, 0});
   band_->GetComponent<engine::UITexture>()->SetDimensions(4 * height, kBandHeight);

@@ -3,9 +3,10 @@
 // each hot reload ("reloaded game/tour.lua"), a light text on a dark band
 // along the top of the window. It is an interface tree of its own, built on
 // the first notice: a root with a camera of its own above every game camera
-// that draws only the notice's layer and takes no pointer events, so the
-// game's pictures, hit tests and clicks stay as they were; it survives the
-// game's scene loads. Main thread only; the engine must outlive it.
+// that draws only the notice's layer, and no UI camera, so the game's
+// pictures, hit tests and clicks stay as they were; it survives the game's
+// scene loads. It is laid out for the interface's size when shown. Main
+// thread only; the engine must outlive it.
 
 #include <string>
 
