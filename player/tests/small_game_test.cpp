@@ -73,7 +73,8 @@ TEST(SmallGame, PlaysTheSameInDevelopmentModeAndFromItsPackage) {
       "game: the label shows: Hello from the source assets",
       "game: map 1 of 16 x 8 cells; the hero stands at cell (1,4)",
       "game: the WALK button is at (400,105) on the screen",
-      "game: WALK clicked: the hero walks to cell (12,4)",
+      "game: WALK clicked: the hero walks to cell (12,4)",  // once: a click is one click
+      "game: a click on WalkButton",
       "game: the hero arrived at cell (12,4)",
   };
   EXPECT_EQ(development.transcript, expected) << development.output;

@@ -41,6 +41,8 @@ function game.start()
   if Utils.HideGameLoading then Utils.HideGameLoading() end
   say("start")
   root = engine.SceneObject.Find("GameRoot")
+  -- Every click on the interface, whatever was clicked.
+  GameEventHandler.Instance:SetClickCallback(function(object) say("a click on %s", object.name) end)
 
   local greeting = ResourceManager.Load("Config/Greeting.txt").text:gsub("%s+$", "")
   say("Config/Greeting.txt says: %s", greeting)
