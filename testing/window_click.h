@@ -15,10 +15,10 @@ inline bool OnPrivateXServer() {
 }
 
 // A left click at (x, y), pixels from the top-left corner of the window
-// whose title starts with `title`; waits for that window to exist. False
+// whose title starts with `title`; waits for that window to be shown. False
 // when xdotool failed.
 inline bool ClickInWindow(const std::string& title, int x, int y) {
-  const std::string command = "xdotool search --sync --name '^" + title + "' mousemove --window %1 " +
+  const std::string command = "xdotool search --sync --onlyvisible --name '^" + title + "' mousemove --window %1 " +
                               std::to_string(x) + " " + std::to_string(y) + " click 1";
   return std::system(command.c_str()) == 0;
 }
