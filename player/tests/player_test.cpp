@@ -232,8 +232,10 @@ end }
     std::ofstream(root / "scripts" / "main.lua")
         << (c.reload ? rewrite : "local n = 0 return { update = function() n = n + 1 print('old update', n) end }");
     const fs::path shot = root / c.shot;
-    auto result = RunPlayer("SDL_VIDEODRIVER=dummy SCRIPTS_UNDER_TEST=" + (root / "scripts").string() + " " +
-                                TESSERA_PLAYER + " " + Args((root / "scripts").string()) +
+    // SDL's dummy driver unless the run names another (the Xvfb run: x11).
+    auto result = RunPlayer("SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SCRIPTS_UNDER_TEST=" +
+                                (root / "scripts").string() + " " + TESSERA_PLAYER + " " +
+                                Args((root / "scripts").string()) +
                                 " --frames 3 --fps 0 --window-size 480x270 --screenshot " + shot.string(),
                             /*raw=*/true);
     ASSERT_EQ(result.status, 0) << result.output;
