@@ -446,8 +446,13 @@ class DecoderWriter {
         _src.Line(indent, "pos = pos + 4");
         if (f.type == FieldType::Sfixed32) _src.Line(indent, "if ", v, " >= P31 then ", v, " = ", v, " - P32 end");
         if (f.type == FieldType::Float) {
-          _src.Line(indent, "u.lo = tobit(", v, ")");
-          _src.Line(indent, v, " = u.f");
+          // A NaN is given as Lua's own: some payloads would read as other values.
+          _src.Line(indent, "if ", v, " % 2147483648 > 2139095040 then");
+          _src.Line(indent + 1, v, " = NAN");
+          _src.Line(indent, "else");
+          _src.Line(indent + 1, "u.lo = tobit(", v, ")");
+          _src.Line(indent + 1, v, " = u.f");
+          _src.Line(indent, "end");
         }
         return;
       case FieldType::Fixed64:
@@ -458,9 +463,14 @@ class DecoderWriter {
         _src.Line(indent + 1, "local lo, hi = u32at(pos), u32at(pos + 4)");
         _src.Line(indent + 1, "pos = pos + 8");
         if (f.type == FieldType::Double) {
-          _src.Line(indent + 1, "u.lo = tobit(lo)");
-          _src.Line(indent + 1, "u.hi = tobit(hi)");
-          _src.Line(indent + 1, v, " = u.d");
+          _src.Line(indent + 1, "local top = hi % 2147483648");
+          _src.Line(indent + 1, "if top > 2146435072 or (top == 2146435072 and lo ~= 0) then");
+          _src.Line(indent + 2, v, " = NAN");
+          _src.Line(indent + 1, "else");
+          _src.Line(indent + 2, "u.lo = tobit(lo)");
+          _src.Line(indent + 2, "u.hi = tobit(hi)");
+          _src.Line(indent + 2, v, " = u.d");
+          _src.Line(indent + 1, "end");
         } else {
           if (f.type == FieldType::Sfixed64) _src.Line(indent + 1, "if hi >= P31 then hi = hi - P32 end");
           _src.Line(indent + 1, v, " = hi * P32 + lo");

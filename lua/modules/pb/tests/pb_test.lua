@@ -483,7 +483,10 @@ local function decode_inputs(cases)
     bytes(40) .. string.rep(bytes(255), 9) .. bytes(1), bytes(48) .. string.rep(bytes(255), 9) .. bytes(1),
     bytes(48) .. string.rep(bytes(254), 9) .. bytes(1), bytes(40, 254, 255, 255, 255, 15), bytes(104, 128, 128, 128, 128, 16),
     bytes(128, 8, 5, 8, 7), bytes(8, 1, 8, 2), bytes(128, 7, 5), bytes(8) .. string.rep(bytes(255), 10) .. bytes(1),
-    bytes(128, 1), bytes(93, 0, 0, 192, 127), bytes(97, 1, 0, 0, 0, 0, 0, 240, 127), bytes(130, 1, 2, 195, 169) }
+    bytes(128, 1), bytes(93, 0, 0, 192, 127), bytes(97, 1, 0, 0, 0, 0, 0, 240, 127), bytes(130, 1, 2, 195, 169),
+    bytes(93, 0, 0, 128, 127), bytes(93, 0, 0, 128, 255), bytes(93, 1, 0, 128, 255), bytes(93, 255, 255, 255, 255),
+    bytes(97, 0, 0, 0, 0, 0, 0, 240, 255), bytes(97, 120, 26, 1, 116, 0, 0, 255, 255),
+    bytes(97, 0, 0, 0, 0, 0, 0, 248, 255), bytes(97, 0, 0, 0, 0, 1, 0, 240, 127) }
   for _, b in ipairs(long_varints) do inputs[#inputs + 1] = { "pbtest.Scalars", b } end
   local wire = {
     { "pbtest.Repeated", bytes(8, 1, 10, 2, 2, 3, 8, 4) }, { "pbtest.Repeated", bytes(10, 0) },
