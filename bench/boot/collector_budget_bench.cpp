@@ -5,8 +5,8 @@
 // over the median, and the largest Lua heap seen; the same spread in the
 // thread's CPU time (on a busy machine the worst wall-clock frames are the
 // ones the thread was descheduled in, which no collector pacing helps); and
-// the time the budgeted steps took, in the median frame and at most, which
-// shows whether one step overran the budget.
+// the time the budgeted steps took, in the median frame and at most, and the
+// longest single step, which shows whether one step overran the budget.
 
 #include <benchmark/benchmark.h>
 
@@ -68,7 +68,7 @@ void BM_GarbageFrames(benchmark::State& state) {
   fs::create_directories(folder);
   std::ofstream(folder / "main.lua") << kScript;
   std::vector<double> frames, cpu, collector;
-  double peakKb = 0;
+  double peakKb = 0, longestStepMs = 0;
   for (auto _ : state) {
     engine::Engine eng;
     LuaMain::SetScriptFolder(folder.string());
@@ -87,6 +87,7 @@ void BM_GarbageFrames(benchmark::State& state) {
       collector.push_back(host->collectorSeconds() * 1e3);
       peakKb = std::max(peakKb, static_cast<double>(lua_gc(host->luaState()->L(), LUA_GCCOUNT, 0)));
     }
+    longestStepMs = host->collectorBudget().longestStep() * 1e3;
   }
   const Spread wall = SpreadOf(frames), cpuSpread = SpreadOf(cpu), steps = SpreadOf(collector);
   state.counters["median_ms"] = wall.median;
@@ -99,6 +100,7 @@ void BM_GarbageFrames(benchmark::State& state) {
   state.counters["cpu_worst_over_median"] = cpuSpread.worst / cpuSpread.median;
   state.counters["steps_median_ms"] = steps.median;
   state.counters["steps_worst_ms"] = steps.worst;
+  state.counters["longest_step_ms"] = longestStepMs;
   state.counters["peak_heap_MB"] = peakKb / 1024;
   fs::remove_all(folder);
 }

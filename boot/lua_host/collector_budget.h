@@ -25,11 +25,16 @@ class CollectorBudget {
   double RunFrame(lua::LuaState& state);
   // Completed collection cycles since the budget was first used.
   int cycles() const { return cycles_; }
+  // The longest single step so far, seconds. A step cannot be cut short:
+  // the collector's atomic phase, which marks again what the scripts stored
+  // into already marked tables, is one step however long it takes.
+  double longestStep() const { return longestStep_; }
 
  private:
   bool holding_ = false;
   double cycleEndKb_ = 0;
   int cycles_ = 0;
+  double longestStep_ = 0;
 };
 
 }  // namespace tessera

@@ -41,8 +41,12 @@ double CollectorBudget::RunFrame(lua::LuaState& state) {
   const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   if (cycleEndKb_ == 0) cycleEndKb_ = HeapKb(L);
   // One basic step each (a step size of 0), so the budget is met closely.
-  while (Clock::now() < end) {
-    if (lua_gc(L, LUA_GCSTEP, 0) != 0) {
+  for (auto before = start; before < end;) {
+    const bool cycleDone = lua_gc(L, LUA_GCSTEP, 0) != 0;
+    const auto after = Clock::now();
+    longestStep_ = std::max(longestStep_, std::chrono::duration<double>(after - before).count());
+    before = after;
+    if (cycleDone) {
       ++cycles_;
       cycleEndKb_ = HeapKb(L);
       break;

@@ -39,6 +39,7 @@ class LuaMain : public engine::Component {
   // Measures scriptSeconds() from now on (frame statistics); until the engine ends.
   static void TimeScriptCalls(bool on);
   double collectorSeconds() const { return collectorSeconds_; }
+  const CollectorBudget& collectorBudget() const { return collector_; }
   // Why the creation step stopped (for example, no `main`); empty after a good start.
   const std::string& startError() const { return startError_; }
   // `start` raised an error: the game's frame logic never runs.
