@@ -253,6 +253,12 @@ struct TestServer::Impl {
       res.set_content("404 Not Found", "text/plain");
       return;
     }
+    if (req.ranges.size() == 1 && req.ranges[0].first >= 0 && size_t(req.ranges[0].first) >= body->size()) {
+      // Nothing of the file lies in the range asked for.
+      res.status = 416;
+      res.set_header("Content-Range", "bytes */" + std::to_string(body->size()));
+      return;
+    }
     res.status = -1;  // 200, or 206 for a range request
     auto start = std::make_shared<std::optional<size_t>>();
     auto provide = [this, body, fault, start, path = req.path](size_t offset, size_t length,

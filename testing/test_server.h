@@ -5,8 +5,10 @@
 // - GET (and HEAD) serve the files under the root folder, with single
 //   byte-range requests ("Range: bytes=a-b") answered 206. Files carry an
 //   ETag and Last-Modified; a Range whose If-Range matches neither gets the
-//   whole file (200). Paths that leave
-//   the root ("..", symbolic links out of it) and folders answer 404.
+//   whole file (200); a range that starts at or past the end of the file
+//   gets 416 with "Content-Range: bytes */SIZE", as a CDN answers. Paths
+//   that leave the root ("..", symbolic links out of it) and folders
+//   answer 404.
 // - POST to any path is accepted and answered "ok"; its body is kept in the
 //   request log (uploads are tested that way).
 // - "/d?dn=HOST" answers the text set with SetDnsAnswer for HOST (an HTTP

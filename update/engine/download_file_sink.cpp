@@ -45,6 +45,16 @@ std::optional<uint64_t> RangeStart(const engine::WebHeaders& headers) {
   return start;
 }
 
+// The length of the file that a 416 answer reports ("bytes */200"), or nullopt.
+std::optional<uint64_t> UnsatisfiedLength(const engine::WebHeaders& headers) {
+  auto range = HeaderValue(headers, "Content-Range");
+  if (!range || !range->starts_with("bytes */")) return std::nullopt;
+  uint64_t length = 0;
+  auto [end, error] = std::from_chars(range->data() + 8, range->data() + range->size(), length);
+  if (error != std::errc() || end != range->data() + range->size()) return std::nullopt;
+  return length;
+}
+
 std::string ReadValidator(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) > 1024 || ec) return {};
@@ -133,6 +143,12 @@ bool DownloadFileSink::StartOver(const engine::WebHeaders& headers) {
     return false;
   }
   return true;
+}
+
+// Nothing lies past the kept part: it was whole when the last attempt ended
+// before it could be stored.
+bool DownloadFileSink::KeptWhole(long status, const engine::WebHeaders& headers) const {
+  return status == 416 && resumeOffset_ > 0 && UnsatisfiedLength(headers).value_or(resumeOffset_) == resumeOffset_;
 }
 
 std::string DownloadFileSink::failure() const {

@@ -56,6 +56,10 @@ class DownloadFileSink : public engine::WebBodySink {
   // Detach, then removes the file (and its validator).
   void Discard();
   bool resumable() const { return validatorPath_.has_value(); }
+  // The answer (`status`, `headers`) says the range asked for starts at the
+  // end of the file (416): the kept part is the whole body, for its MD5 to
+  // confirm.
+  bool KeptWhole(long status, const engine::WebHeaders& headers) const;
   // Where a resumed body continues (0: from the start) and the validator
   // the request must send with its Range.
   uint64_t resumeOffset() const { return resumeOffset_; }

@@ -15,6 +15,7 @@
 #include "update/engine/asset_update.h"
 #include "update/engine/download_file_sink.h"
 #include "update/engine/resource_store.h"
+#include "update/engine/kept_partial.h"
 #include "update/engine/storage_room.h"
 #include "update/game_res_path.h"
 
@@ -70,7 +71,7 @@ void ResourceBatchDownloader::FlushPendingDeletes() {
 
 engine::Routine ResourceBatchDownloader::Download(ResPatchInfo plan, std::function<void()> onFinish) {
   update_.PrintInfo(update_.host().Localise("准备游戏资源下载中"));
-  if (!update_.ValidateStorageSpace(StorageRoom::NeededFor(plan))) co_return;
+  if (!update_.ValidateStorageSpace(StorageRoom::NeededFor(plan) - KeptPartial::Bytes(plan))) co_return;
   if (update_.OnBeginResUpdate) update_.OnBeginResUpdate();
   auto started = std::chrono::steady_clock::now();
   state_.isDownloadAsset = true;
@@ -173,15 +174,8 @@ engine::Routine ResourceBatchDownloader::DownloadAssetTask(std::shared_ptr<Batch
   uint64_t limit = UpdateSettings::ResourceBodyLimit(newResInfo.size);
   // A file with a digest can be continued across attempts and restarts:
   // the digest names its partial file and checks the joined result.
-  std::optional<ResumableFile> resumable;
-  std::string_view md5 = newResInfo.MD5.view();
-  bool hexDigest = md5.size() == 32 && std::all_of(md5.begin(), md5.end(), [](char c) {
-                     return std::isxdigit(static_cast<unsigned char>(c));
-                   });
-  if (hexDigest) {
-    std::string relative = localPath.substr(GameResPath::bundleRoot().size());
-    std::string partial = PartialRoot() + relative + "." + newResInfo.MD5 + ".tmp";
-    resumable = ResumableFile{.path = partial, .validatorPath = partial + ".validator"};
+  std::optional<ResumableFile> resumable = KeptPartial::For(newResInfo);
+  if (resumable) {
     co_await update_.fetcher().FetchToResumableFile(url, *resumable, limit, fetched);
   } else {
     co_await update_.fetcher().FetchToFile(url, localPath + ".tmp", limit, fetched);

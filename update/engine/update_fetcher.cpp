@@ -150,6 +150,9 @@ engine::Routine UpdateFetcher::Attempts(std::string url, FetchResult& out, int m
     // An HTTP error status is a failed attempt too: its body is the server's
     // error text, never the file that was asked for.
     if (failure.empty() && form.statusIsError && out.status >= 400) failure = fmt::format("HTTP status {}", out.status);
+    if (openSink && !aborted && !request->error() && (*sink)->KeptWhole(out.status, request->responseHeaders())) {
+      failure.clear();
+    }
     // A file that cannot be written is no failed attempt: the next would fail alike.
     if (openSink && !aborted && (!(*sink)->failure().empty() || (failure.empty() && !(*sink)->Close()))) co_return;
     if (failure.empty()) {

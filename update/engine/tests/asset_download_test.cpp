@@ -311,15 +311,7 @@ TEST_F(AssetDownloadTest, AnEntryWithoutMd5IsStoredUnchecked) {
 // The data folder on a small file system that the update would overfill:
 // the room is measured there before any file is fetched.
 TEST_F(AssetDownloadTest, AFullDiskIsAClearErrorAndTheNextStartGoesOn) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs as the data folder needs root";
-  fs::create_directories(data);
-  if (::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=256k") != 0) {
-    GTEST_SKIP() << "this machine does not allow mounting a tmpfs: " << std::strerror(errno);
-  }
-  struct Unmount {
-    fs::path path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{data};
+  if (auto why = MountSmallDataFolder("256k")) GTEST_SKIP() << *why;
   PublishBatch(40000);  // 480 kB of files for 256 kB of room
   ASSERT_TRUE(RunUpdate());
   ASSERT_EQ(sequence->errors.size(), 1u);

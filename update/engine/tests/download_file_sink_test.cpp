@@ -68,5 +68,32 @@ TEST(DownloadFileSinkResume, AKeptPartWithoutItsValidatorIsNeverContinued) {
   EXPECT_EQ(ReadText(file.path), "");
 }
 
+
+// A 416 says the range asked for starts past the file: only when it starts
+// exactly at the file's end is the kept part the whole file.
+TEST(DownloadFileSinkResume, A416AtTheEndOfTheKeptPartMeansItIsWhole) {
+  struct Case {
+    const char* what;
+    long status;
+    engine::WebHeaders headers;
+    bool whole;
+  } const cases[] = {
+      {"the file's length is the kept part's", 416, {{"Content-Range", "bytes */6"}}, true},
+      {"no length given", 416, {}, true},
+      {"the file is longer now", 416, {{"Content-Range", "bytes */11"}}, false},
+      {"another refusal", 503, {}, false},
+  };
+  tessera::testing::ScratchFolder folder("whole");
+  ResumableFile file{.path = folder.path() / "f.tmp", .validatorPath = folder.path() / "f.tmp.validator"};
+  WriteFileBytes(file.path, Bytes("hello "));
+  WriteFileBytes(file.validatorPath, Bytes("\"v1\""));
+  DownloadFileSink sink(file);
+  for (const Case& c : cases) EXPECT_EQ(sink.KeptWhole(c.status, c.headers), c.whole) << c.what;
+  ASSERT_TRUE(sink.Close());
+  EXPECT_EQ(sink.md5(), MD5Hashing::HashBytes(Bytes("hello ")));
+  DownloadFileSink fresh(folder.path() / "g.tmp");
+  EXPECT_FALSE(fresh.KeptWhole(416, {})) << "nothing kept";
+}
+
 }  // namespace
 }  // namespace tessera

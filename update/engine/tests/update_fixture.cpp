@@ -1,8 +1,11 @@
 #include "update/engine/tests/update_fixture.h"
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "logging/game_debug.h"
@@ -55,8 +58,19 @@ UpdateFixture::UpdateFixture() {
 UpdateFixture::~UpdateFixture() {
   StopEngine();
   server.reset();
+  if (dataMounted_) ::umount2(data.c_str(), MNT_DETACH);
   std::error_code ec;
   fs::remove_all(root, ec);
+}
+
+std::optional<std::string> UpdateFixture::MountSmallDataFolder(const std::string& size) {
+  if (geteuid() != 0) return "mounting a small tmpfs as the data folder needs root";
+  fs::create_directories(data);
+  if (::mount("tmpfs", data.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
+    return std::string("this machine does not allow mounting a tmpfs: ") + std::strerror(errno);
+  }
+  dataMounted_ = true;
+  return std::nullopt;
 }
 
 void UpdateFixture::SignUpdates() {

@@ -66,6 +66,10 @@ class UpdateFixture : public ::testing::Test {
   const fs::path& cdn() const { return cdn_; }
   std::string ResPath(const std::string& bundleName, int version) const;  // "/game/android/res/..."
 
+  // Mounts a tmpfs of `size` ("256k") as the data folder until the fixture
+  // ends; the reason to skip when this machine cannot.
+  std::optional<std::string> MountSmallDataFolder(const std::string& size);
+
   // ---- the client
   // A new engine over the same folders (the old one quits first, which saves).
   void StartEngine();
@@ -99,6 +103,7 @@ class UpdateFixture : public ::testing::Test {
 
  private:
   fs::path cdn_;
+  bool dataMounted_ = false;
 };
 
 }  // namespace tessera::update_test
