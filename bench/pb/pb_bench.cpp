@@ -1,6 +1,8 @@
 // pb module (Lua tables <-> bytes, driven from a Lua function) against
 // libprotobuf's generated code (C++ message <-> bytes) for one login reply.
-// Goal: the Lua module within 3x of the generated code.
+// Goals on LuaJIT (bench/goals.json): encode within 3x and decode within 1.5x
+// of the generated code; on PUC Lua (the C codecs alone) the figures are
+// reported beside them.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
