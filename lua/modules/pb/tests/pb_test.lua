@@ -510,7 +510,7 @@ local function decode_inputs(cases)
   return inputs
 end
 
-local function canonical(v, seen)
+local function canonical(v)
   if type(v) ~= "table" then
     if v ~= v then return "nan" end
     if v == 0 and 1 / v < 0 then return "-0" end
@@ -556,10 +556,21 @@ function T.compiled_codecs_match_the_walker()
   end
 end
 
+-- The C codec behind a module function: on LuaJIT pb.encode and pb.decode
+-- are Lua functions in front of it (their upvalues of the same name).
+local function c_codec(fn)
+  for i = 1, 50 do
+    local name, value = debug.getupvalue(fn, i)
+    if name == nil then break end
+    if (name == "encode" or name == "decode") and type(value) == "function" then return value end
+  end
+  return fn
+end
+
 -- The fuzz target's mapping from input to call: the first byte picks the
 -- type, the rest is the message. Returns normally when pb.decode raises a
 -- pb.decode error, or succeeds with a table that encodes to bytes decoding
--- to the same table.
+-- to the same table; either way the C codecs must give the same outcome.
 local FUZZ_TYPES = { "pbtest.Scalars", "pbtest.Repeated", "pbtest.Maps", "pbtest.Choice", "pbtest.Node", "pbtest.Outer",
   "legacy.Legacy", "pbtest.Sparse" }
 
@@ -570,12 +581,20 @@ function T.decode_any(input)
   end
   if #input == 0 then return end
   local type_name = FUZZ_TYPES[input:byte(1) % #FUZZ_TYPES + 1]
-  local ok, decoded = pcall(pb.decode, type_name, input:sub(2))
+  local body = input:sub(2)
+  local decoded_outcome = outcome(pb.decode, type_name, body)
+  local walker_outcome = outcome(c_codec(pb.decode), type_name, body)
+  if decoded_outcome ~= walker_outcome then
+    error(type_name .. " decoded as " .. decoded_outcome .. " but the C decoder gives " .. walker_outcome, 0)
+  end
+  local ok, decoded = pcall(pb.decode, type_name, body)
   if not ok then
     if not string.find(decoded, "pb.decode(", 1, true) then error(decoded, 0) end
     return
   end
-  deep_equal(pb.decode(type_name, pb.encode(type_name, decoded)), decoded, type_name .. " round trip")
+  local encoded = pb.encode(type_name, decoded)
+  if encoded ~= c_codec(pb.encode)(type_name, decoded) then error(type_name .. ": the C encoder writes other bytes", 0) end
+  deep_equal(pb.decode(type_name, encoded), decoded, type_name .. " round trip")
 end
 
 return T
