@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0.001, 86400.0))
       ->capture_default_str();
   app.footer(
+      "Files carry an ETag and Last-Modified. A single byte range (Range: bytes=A-B) is answered 206; with\n"
+      "If-Range only while it names the file's ETag or date, else the whole file (200), so a client resuming\n"
+      "a download never joins two versions; a range that starts past the end is answered 416.\n"
       "Exit status: 0 stopped by SIGINT or SIGTERM; 1 cannot listen (the port in use, a bad address or TLS files);\n"
       "2 the command line was not understood (a bad --fault or --dns included).\n");
   if (auto unknown = tessera::cli::FindUnknownWord(app, argc, argv)) {

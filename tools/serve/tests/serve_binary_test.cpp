@@ -62,6 +62,7 @@ TEST(ServeBinaryTest, HelpGivesDefaultsAndAMistypedOptionIsNamed) {
   EXPECT_TRUE(help.Has("=8080")) << help.output;
   EXPECT_TRUE(help.Has("=127.0.0.1")) << help.output;
   EXPECT_TRUE(help.Has("Exit status: 0 stopped by SIGINT or SIGTERM")) << help.output;
+  EXPECT_TRUE(help.Has("If-Range")) << "how a resumed download is answered: " << help.output;
   const auto typo = tessera::testing::RunCommand(Serve("--prot 8080"));
   EXPECT_EQ(typo.status, 2);
   EXPECT_TRUE(typo.Has("unknown option '--prot' of 'tessera-serve' (did you mean '--port'?)")) << typo.output;
