@@ -22,7 +22,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr const char* kEngine = "engine";
 #if defined(TESSERA_PUC_LUA)
-constexpr int kInstructionsPerSample = 1000;
+// A sample walks the stack and names its frames: every ten thousand
+// instructions keeps that cost small and still samples far finer than a
+// millisecond.
+constexpr int kInstructionsPerSample = 10000;
 #else
 constexpr int kSampleMs = 1;
 #endif

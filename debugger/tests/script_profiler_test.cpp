@@ -45,7 +45,7 @@ TEST(ScriptProfilerTest, FoldedStacksNameTheFramePhasesAndTheScriptsFunctions) {
     EXPECT_NE(text.find(phase), std::string::npos) << phase << "\n" << text;
   }
 #if defined(TESSERA_PUC_LUA)
-  // The count hook samples every thousand instructions, whatever the machine's speed.
+  // The count hook samples every ten thousand instructions, whatever the machine's speed.
   EXPECT_NE(text.find("frame;script update;main.lua:"), std::string::npos) << text;
   EXPECT_NE(text.find(":churn"), std::string::npos) << text;
 #endif
