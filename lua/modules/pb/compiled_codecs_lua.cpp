@@ -21,6 +21,7 @@ constexpr const char* DISPATCH = R"lua(local encode, decode, compile, loaded, pr
 local type, pcall, setmetatable = type, pcall, setmetatable
 local encoders, decoders = caches[1], caches[2]
 local ffi, bit, memmove, tnew
+local calls, compiling = 0, nil
 if type(loaded) ~= "table" then loaded = {} end
 
 local function preloaded(name)
@@ -30,6 +31,11 @@ local function preloaded(name)
     if ok and opened ~= nil then loaded[name], m = opened, opened end
   end
   return m
+end
+
+local function jit_on()
+  local jit = loaded.jit
+  return type(jit) == "table" and jit.status() or false
 end
 
 local function available()
@@ -45,11 +51,27 @@ local function available()
       if type(tnew) ~= "function" then tnew = function() return {} end end
     end
   end
-  local jit = loaded.jit
-  return ffi and type(jit) == "table" and jit.status() or false
+  compiling = jit_on()
+  return ffi and compiling
+end
+
+-- Compiled codecs run several times slower than the C ones in the
+-- interpreter: when the compiler is switched off (or on again), they are
+-- dropped, found within a few hundred calls.
+local function forget()
+  for _, cache in next, caches do
+    for name in next, cache do cache[name] = nil end
+  end
 end
 
 local function compiled(cache, name, kind)
+  calls = calls + 1
+  if calls >= 256 then
+    calls = 0
+    local now = jit_on()
+    if compiling ~= nil and now ~= compiling then forget() end
+    compiling = now
+  end
   local f = cache[name]
   if f == nil and type(name) == "string" then
     f = available() and compile(name, kind, ffi, bit, kind == "encode" and memmove or tnew)
