@@ -1,6 +1,6 @@
 #include "io/zstd_delta.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -69,7 +69,7 @@ AppliedDelta ApplyZstdDelta(std::span<const uint8_t> base, const std::filesystem
   FileSink sink(out);
   DigestStream md5(DigestKind::MD5);
   AppliedDelta result;
-  uLong crc = crc32(0L, Z_NULL, 0);
+  uint32_t crc = 0;
   std::vector<uint8_t> buffer(ZSTD_DStreamOutSize());
   size_t pending = 1;  // 0 once a whole frame has been decoded
   bool sizeChecked = false;
@@ -77,7 +77,7 @@ AppliedDelta ApplyZstdDelta(std::span<const uint8_t> base, const std::filesystem
     result.size += piece.size();
     if (result.size > maxBytes) throw DeltaError("the delta's result exceeds " + std::to_string(maxBytes) + " bytes");
     md5.Update(piece);
-    crc = crc32(crc, piece.data(), static_cast<uInt>(piece.size()));
+    crc = libdeflate_crc32(crc, piece.data(), piece.size());
     sink.Write(piece);
   };
   ForEachFileChunk(delta, ZSTD_DStreamInSize(), [&](std::span<const uint8_t> chunk) {
@@ -112,7 +112,7 @@ AppliedDelta ApplyZstdDelta(std::span<const uint8_t> base, const std::filesystem
   std::array<uint8_t, 20> digest{};
   size_t length = md5.End(digest);
   result.md5 = ToHex(std::span(digest.data(), length), HexCase::Upper);
-  result.crc = static_cast<uint32_t>(crc);
+  result.crc = crc;
   return result;
 }
 

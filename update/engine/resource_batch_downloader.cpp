@@ -161,13 +161,24 @@ engine::Routine ResourceBatchDownloader::DownloadAssetTask(std::shared_ptr<Batch
   std::string url = newResInfo.GetRemotePath(batch->remoteRoot);
   std::string localPath = newResInfo.GetABPath(GameResPath::bundleRoot());
   if (auto delta = deltas_.PlanFor(newResInfo)) {
-    bool stored = false;
-    co_await deltas_.Download(std::move(*delta), newResInfo, localPath, stored);
-    if (stored) {
+    // The slot is free while the delta is applied; the whole file, if it
+    // comes to that, waits for one again.
+    bool slotHeld = true;
+    auto releaseSlot = [this, batch, &slotHeld] {
+      slotHeld = false;
       --batch->transfers;
       StartQueuedTransfers(batch);
+    };
+    bool stored = false;
+    co_await deltas_.Download(std::move(*delta), newResInfo, localPath, releaseSlot, stored);
+    if (stored) {
+      if (slotHeld) releaseSlot();
       OnDownloadAssetFinish(newResInfo);
       co_return;
+    }
+    if (!slotHeld) {
+      while (batch->transfers >= MAX_DOWNLOADCOUNT) co_await engine::NextFrame{};
+      ++batch->transfers;
     }
   }
   FileFetchResult fetched;

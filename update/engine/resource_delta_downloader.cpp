@@ -130,7 +130,8 @@ std::optional<ResourceDeltaDownloader::Plan> ResourceDeltaDownloader::PlanFor(co
   return Plan{.delta = *delta, .basePath = std::move(*base)};
 }
 
-engine::Routine ResourceDeltaDownloader::Download(Plan plan, ResInfo entry, std::string localPath, bool& stored) {
+engine::Routine ResourceDeltaDownloader::Download(Plan plan, ResInfo entry, std::string localPath,
+                                                 std::function<void()> transferEnded, bool& stored) {
   stored = false;
   const ResDeltaInfo& delta = plan.delta;
   std::string url = state_._cdnUrlRoot.value_or("") + "/" + std::string(ResDeltaConfig::DELTA_ROOT) + "/" + delta.file;
@@ -140,6 +141,7 @@ engine::Routine ResourceDeltaDownloader::Download(Plan plan, ResInfo entry, std:
   FileFetchResult fetched;
   co_await update_.fetcher().FetchToResumableFile(url, resumable, UpdateSettings::ResourceBodyLimit(delta.size),
                                                   fetched);
+  if (transferEnded) transferEnded();
   auto fallBack = [&](const std::string& reason) {
     GameDebug::LogWarning(fmt::format("Delta {0} not used, fetching the whole file: {1}", url, reason));
     std::error_code ignored;

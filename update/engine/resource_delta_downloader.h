@@ -11,6 +11,7 @@
 // only when its size, MD5 and CRC are the expected ones. Any failure is
 // logged, and the caller then fetches the full file.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -45,8 +46,10 @@ class ResourceDeltaDownloader {
   // The delta to take for `entry`, if any.
   std::optional<Plan> PlanFor(const ResInfo& entry) const;
   // Fetches and applies the delta; `stored` tells whether the resource is
-  // now at `localPath`. Main thread.
-  engine::Routine Download(Plan plan, ResInfo entry, std::string localPath, bool& stored);
+  // now at `localPath`. `fetched` is called once the network transfer has
+  // ended (the delta is applied after it). Main thread.
+  engine::Routine Download(Plan plan, ResInfo entry, std::string localPath, std::function<void()> fetched,
+                           bool& stored);
 
  private:
   // The installation's file of the current version of `entry`'s resource,
