@@ -228,6 +228,22 @@ TEST_F(DeltaTest, ASignedDocumentIsCheckedAndATamperedOneRefused) {
   }
 }
 
+// A delta download cut off part way is continued from its kept part on the
+// next attempt, like a whole file: no byte comes twice.
+TEST_F(DeltaTest, AnInterruptedDeltaIsContinuedWhereItStopped) {
+  PublishVersions(2);
+  ResDeltaConfig document = Document(2);
+  const ResDeltaInfo& delta = DeltaOf(document, "image", CrcOf("image", 1));
+  ASSERT_GT(delta.size, 100);
+  server->SetFault(DeltaUrlPath(delta), tessera::testing::Fault{.dropAfter = size_t(delta.size / 2), .times = 1});
+  ASSERT_TRUE(RunUpdate());
+  ASSERT_TRUE(sequence->finished) << Error();
+  EXPECT_EQ(server->RequestCount(DeltaUrlPath(delta)), 2u);
+  EXPECT_EQ(server->BodyBytesSent(DeltaUrlPath(delta)), uint64_t(delta.size));
+  EXPECT_EQ(server->RequestCount(ResPath("image", 2)), 0u);
+  ExpectHolds("image", 2);
+}
+
 // nginx answers a missing document with its own 404 page: no deltas, no error.
 TEST_F(DeltaTest, ThroughNginxDeltasAreTakenAndAMissingDocumentIsNoError) {
   using tessera::testing::NginxServer;
