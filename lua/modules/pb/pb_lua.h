@@ -49,6 +49,13 @@
 //   - Unknown fields (and group-typed fields, which are not supported) are
 //     skipped on decode; giving a group field a value is an encode error.
 //   - Keys of the table that are not fields of the message are ignored.
+//
+// On LuaJIT with its compiler on, encode and decode run Lua code generated
+// for each message type on its first use (a fraction of a millisecond per
+// type) and compiled to machine code; whatever that code does not take the
+// common way goes to the C codecs, so bytes, tables and errors are the same
+// either way (only the order pairs() visits a decoded table's keys may
+// differ, which was never fixed).
 #pragma once
 
 struct lua_State;
