@@ -115,7 +115,12 @@ engine::Routine UpdateFetcher::Attempts(std::string url, FetchResult& out, int m
       }
     }
     uint64_t resumeOffset = openSink ? (*sink)->resumeOffset() : 0;
-    if (maxBytes > 0) request->options().maxResponseBytes = maxBytes > resumeOffset ? maxBytes - resumeOffset : 1;
+    // With nothing of the file left to fetch, the answer is the server's
+    // page saying so (a 416), which must not fail the transfer by its size.
+    constexpr uint64_t kAnswerPageBytes = 64 << 10;
+    if (maxBytes > 0) {
+      request->options().maxResponseBytes = maxBytes > resumeOffset ? maxBytes - resumeOffset : kAnswerPageBytes;
+    }
     request->Send();
     double lastChange = engine.time().unscaledTime();
     uint64_t seen = 0;

@@ -7,9 +7,11 @@
 #include "engine/scene/component.h"
 #include "engine/scene/scene_object.h"
 #include "io/file_io.h"
+#include "testing/nginx_server.h"
 #include "update/engine/kept_partial.h"
 #include "update/engine/tests/update_fixture.h"
 #include "update/engine/update_fetcher.h"
+#include "update/game_setting.h"
 
 namespace tessera::update_test {
 namespace {
@@ -38,7 +40,7 @@ class KeptPartialTest : public UpdateFixture {
 
   // Fetches "big" into its kept part the way the batch does, then leaves it
   // there as an interrupted update would.
-  FileFetchResult FetchIntoKeptPart() {
+  FileFetchResult FetchIntoKeptPart(const std::string& base) {
     StartEngine();
     Host* routines = engine::SceneObject::Create("host")->AddComponent<Host>();
     UpdateFetcher fetcher{settings};
@@ -46,7 +48,7 @@ class KeptPartialTest : public UpdateFixture {
     bool done = false;
     keptPart = KeptPartial::For(Big())->path;
     auto fetch = [&]() -> engine::Routine {
-      co_await fetcher.FetchToResumableFile(CdnUrl() + ResPath("big", 2), *KeptPartial::For(Big()), 0, fetched);
+      co_await fetcher.FetchToResumableFile(base + ResPath("big", 2), *KeptPartial::For(Big()), 0, fetched);
       done = true;
     };
     routines->StartRoutine(fetch());
@@ -67,7 +69,7 @@ class KeptPartialTest : public UpdateFixture {
 
 TEST_F(KeptPartialTest, AWholeKeptPartIsStoredWithoutAnotherDownload) {
   PublishBig(300000);
-  ASSERT_TRUE(FetchIntoKeptPart().ok);
+  ASSERT_TRUE(FetchIntoKeptPart(CdnUrl()).ok);
   ASSERT_TRUE(RunUpdate());
   ASSERT_TRUE(sequence->finished) << (sequence->errors.empty() ? "" : sequence->errors[0]);
   EXPECT_EQ(server->RequestCount(ResPath("big", 2)), 1u) << "one range request, answered 416";
@@ -76,12 +78,34 @@ TEST_F(KeptPartialTest, AWholeKeptPartIsStoredWithoutAnotherDownload) {
   EXPECT_EQ(ReadFileBytes(BigFile()), ReadFileBytes(root / "src" / "v2" / "big"));
 }
 
+// nginx, a real CDN server, answers the range past the end with 416 and a
+// page of its own.
+TEST_F(KeptPartialTest, AWholeKeptPartIsStoredOnNginxsAnswerToo) {
+  if (!tessera::testing::NginxServer::Installed()) GTEST_SKIP() << "nginx is not installed";
+  PublishBig(300000);
+  tessera::testing::NginxServer nginx({.root = root / "cdn", .prefix = root / "nginx"});
+  ASSERT_TRUE(nginx.ready()) << nginx.log();
+  ASSERT_TRUE(FetchIntoKeptPart(nginx.BaseUrl()).ok);
+  WriteStaticConfig({nginx.BaseUrl()});
+  StartEngine();
+  GameSetting::HttpRoot = nginx.BaseUrl();
+  ASSERT_TRUE(RunUpdate());
+  ASSERT_TRUE(sequence->finished) << (sequence->errors.empty() ? "" : sequence->errors[0]);
+  std::vector<std::string> answers;
+  for (const std::string& line : nginx.AccessLog()) {
+    if (line.find("/res/big_") != std::string::npos) answers.push_back(line.substr(line.find(' ') + 1, 3));
+  }
+  EXPECT_EQ(answers, (std::vector<std::string>{"200", "416"})) << "the kept part's fetch, then one range request";
+  EXPECT_FALSE(LoggedContaining("Try again Link url"));
+  EXPECT_EQ(ReadFileBytes(BigFile()), ReadFileBytes(root / "src" / "v2" / "big"));
+}
+
 // A kept part that is not the file it claims (damaged on disk) fails its
 // MD5 check like any joined file: it goes, and the next start fetches the
 // file whole.
 TEST_F(KeptPartialTest, AWholeKeptPartThatFailsItsDigestGoesAndIsFetchedAgain) {
   PublishBig(300000);
-  FetchIntoKeptPart();
+  FetchIntoKeptPart(CdnUrl());
   auto bytes = ReadFileBytes(keptPart);
   bytes[1000] ^= 1;
   WriteFileBytes(keptPart, bytes);
@@ -104,7 +128,7 @@ TEST_F(KeptPartialTest, TheRoomCheckCountsOnlyWhatIsLeftToFetch) {
   PublishBig(kSize);
   // Three attempts, each cut after kDrop bytes, leave 300 kB kept.
   server->SetFault(ResPath("big", 2), tessera::testing::Fault{.dropAfter = kDrop});
-  ASSERT_FALSE(FetchIntoKeptPart().ok);
+  ASSERT_FALSE(FetchIntoKeptPart(CdnUrl()).ok);
   ASSERT_EQ(fs::file_size(keptPart), 3 * kDrop);
   server->SetFault(ResPath("big", 2), tessera::testing::Fault{});
   ASSERT_TRUE(RunUpdate());
