@@ -310,7 +310,7 @@ TEST_F(DebuggerTest, ListensOnLoopbackForAnEditorToAttach) {
   EXPECT_EQ(result.status, 0) << result.output;
 }
 
-TEST_F(DebuggerTest, AnEditorThatLeavesLetsTheGameRunAndTheNextOneAttach) {
+TEST_F(DebuggerTest, EditorsThatLeaveLetTheGameRunAndTheNextOneAttach) {
   Write("main.lua", R"(local game = {}
 local frames = 0
 function game.update(dt)
@@ -322,16 +322,21 @@ return game
   const std::string scripts = (root / "scripts").string();
   const int port = StartListening(scripts, "--frames 0");
   ASSERT_GT(port, 0) << listenOutput;
-  {
-    auto first = Attach(port);
-    Handshake(*first, scripts + "/main.lua", R"({"line":4})", true);
-    first->WaitEvent("stopped");
+  // One editor says goodbye, the next just goes away; both leave their
+  // breakpoint set and the game stopped at it.
+  std::string seen = "-1";
+  for (bool saysGoodbye : {true, false}) {
+    auto editor = Attach(port);
+    Handshake(*editor, scripts + "/main.lua", R"({"line":4})", true);
+    editor->WaitEvent("stopped");
     int frame = 0;
-    EXPECT_EQ(TopLine(*first, &frame), 4);
-    EXPECT_EQ(Evaluate(*first, frame, "frames"), "0");
-    first->Request("disconnect");  // leaving its breakpoint set
+    EXPECT_EQ(TopLine(*editor, &frame), 4);
+    const std::string frames = Evaluate(*editor, frame, "frames");
+    EXPECT_GT(std::stoi(frames), std::stoi(seen)) << saysGoodbye;
+    seen = frames;
+    if (saysGoodbye) editor->Request("disconnect");
   }
-  // The game runs on: the second editor, with no breakpoints of its own,
+  // The game runs on: the next editor, with no breakpoints of its own,
   // only stops where it pauses.
   auto second = Attach(port);
   Handshake(*second, scripts + "/other.lua", "", false);
@@ -340,7 +345,7 @@ return game
   EXPECT_STREQ(stopped["body"]["reason"].GetString(), "pause");
   int frame = 0;
   TopLine(*second, &frame);
-  EXPECT_NE(Evaluate(*second, frame, "frames"), "0");
+  EXPECT_GT(std::stoi(Evaluate(*second, frame, "frames")), std::stoi(seen));
   Evaluate(*second, frame, "done = true");
   second->Request("continue", R"({"threadId":1})");
   auto result = EndListening();
