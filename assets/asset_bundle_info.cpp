@@ -1,13 +1,15 @@
 #include "assets/asset_bundle_info.h"
 
-#include "engine/render/atlas_usage.h"
+#include "assets/resource_manager.h"
+#include "engine/core/marked_list.h"
 #include "engine/core/per_engine.h"
+#include "engine/render/atlas_usage.h"
 
 namespace tessera {
 namespace {
 
 struct AtlasRecords {
-  std::vector<std::shared_ptr<AssetBundleInfo>> list;
+  engine::MarkedList<std::shared_ptr<AssetBundleInfo>> list{ResourceManager::work};  // examined once a frame
   int unloadAtlasIndex = -1;
 };
 AtlasRecords& Atlases() { return engine::PerEngine<AtlasRecords>(); }
@@ -117,11 +119,11 @@ bool AssetBundleInfo::QualifiesForAtlasRelease() const {
   return atlasList && loadingCount <= 0 && engine::AtlasUsage::IsAtlasCanUnload(atlasName, firstCheckAtlas);
 }
 
-const std::vector<std::shared_ptr<AssetBundleInfo>>& AssetBundleInfo::atlasAssetBundleList() { return Atlases().list; }
+const std::vector<std::shared_ptr<AssetBundleInfo>>& AssetBundleInfo::atlasAssetBundleList() { return Atlases().list.items(); }
 int AssetBundleInfo::unloadAtlasIndex() { return Atlases().unloadAtlasIndex; }
 
 void AssetBundleInfo::UnloadUnusedAtlas(bool unloadAll) {
-  auto list = Atlases().list;
+  auto list = Atlases().list.items();
   if (unloadAll) {
     for (const auto& record : list) record->UnloadAtlas();
     engine::AtlasUsage::RebuildAllPanels();
@@ -142,7 +144,7 @@ void AssetBundleInfo::UnloadOneUnusedAtlas() {
 
 std::vector<std::shared_ptr<engine::UIAtlas>> AssetBundleInfo::GetAllAtlas() {
   std::vector<std::shared_ptr<engine::UIAtlas>> all;
-  for (const auto& record : Atlases().list) {
+  for (const auto& record : Atlases().list.items()) {
     if (record->atlasList) all.insert(all.end(), record->atlasList->begin(), record->atlasList->end());
   }
   return all;

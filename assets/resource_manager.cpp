@@ -28,10 +28,14 @@ AssetManager* Manager(const char* operation) {
 }  // namespace
 
 bool ResourceManager::autoUnloadAtlas() { return State().autoUnloadAtlas; }
-void ResourceManager::set_autoUnloadAtlas(bool on) { State().autoUnloadAtlas = on; }
+void ResourceManager::set_autoUnloadAtlas(bool on) {
+  State().autoUnloadAtlas = on;
+  if (on) work.Raise();
+}
 
 void ResourceManager::CallUpdate() {
-  if (autoUnloadAtlas()) AssetBundleInfo::UnloadOneUnusedAtlas();
+  if (work.LowerIfIdle([] { return !autoUnloadAtlas() || AssetBundleInfo::atlasAssetBundleList().empty(); })) return;
+  AssetBundleInfo::UnloadOneUnusedAtlas();
 }
 
 std::string ResourceManager::GetPersistentDataPath() { return GameResPath::persistentDataPath(); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/work_mark.h"
 #include "engine/render/asset.h"
 #include "engine/render/texture.h"
 
@@ -26,6 +27,8 @@ class ResourceManager {
   static void set_autoUnloadAtlas(bool on);
   // One atlas bundle examined per frame while autoUnloadAtlas is on.
   static void CallUpdate();
+  // Up while autoUnloadAtlas is on and atlas bundles are loaded.
+  static inline const engine::WorkMark work;
 
   static std::string GetPersistentDataPath();
   // The current configuration has an entry for the path's bundle.

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/core/per_engine.h"
+#include "engine/core/work_mark.h"
 #include "engine/log/engine_log.h"
 
 namespace tessera::engine {
@@ -27,6 +28,7 @@ Engine::Engine(EngineConfig config)
     : application_(AppConfig(config)), prefs_(PrefsPath(config)), workers_(config.workerThreads) {
   if (current) throw std::logic_error("an Engine already exists in this process");
   current = this;
+  WorkMark::RaiseAll();
 }
 
 Engine::~Engine() {

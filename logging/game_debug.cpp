@@ -1,5 +1,7 @@
 #include "logging/game_debug.h"
 
+#include "engine/core/marked_list.h"
+
 #include <atomic>
 #include <ctime>
 #include <vector>
@@ -36,8 +38,8 @@ struct FileState {
 
 struct Queues {
   std::mutex mutex;
-  std::vector<std::string> logQueue;
-  std::vector<std::string> errorQueue;
+  engine::MarkedList<std::string> logQueue{GameDebug::work};
+  engine::MarkedList<std::string> errorQueue{GameDebug::work};
   std::atomic<bool> pending{false};  // lets the per-frame drain skip the lock when idle
 };
 
@@ -250,12 +252,19 @@ void GameDebug::LogErrorInMainThread(std::string msg) {
 
 void GameDebug::CallUpdate() {
   auto& queues = Pending();
-  if (!queues.pending.load(std::memory_order_acquire)) return;
+  if (!queues.pending.load(std::memory_order_acquire)) {
+    // The lists, not the flag: a message is pushed (raising the mark) before the flag is set.
+    work.LowerIfIdle([&] {
+      std::lock_guard lock(queues.mutex);
+      return queues.logQueue.empty() && queues.errorQueue.empty();
+    });
+    return;
+  }
   std::vector<std::string> logs, errors;
   {
     std::lock_guard lock(queues.mutex);
-    logs.swap(queues.logQueue);
-    errors.swap(queues.errorQueue);
+    logs = queues.logQueue.Take();
+    errors = queues.errorQueue.Take();
     queues.pending = false;
   }
   // Messages queued while draining wait for the next frame.

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/work_mark.h"
+
 namespace tessera {
 
 // Raised by LogLuaException; the binding layer turns it into a Lua error.
@@ -48,6 +50,8 @@ class GameDebug {
   static void LogErrorInMainThread(std::string msg);
   // Drains both queues: ordinary messages first, then errors.
   static void CallUpdate();
+  // Up while either queue holds messages.
+  static inline const engine::WorkMark work;
 
   // Closes the files and unhooks the engine's log. Later messages open new files.
   static void Release();

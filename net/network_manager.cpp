@@ -12,11 +12,12 @@ namespace {
 
 NetworkManager* gInstance = nullptr;
 
-void AddOnce(std::vector<std::shared_ptr<TcpClient>>& list, const std::shared_ptr<TcpClient>& client) {
+void AddOnce(engine::MarkedList<std::shared_ptr<TcpClient>>& list, const std::shared_ptr<TcpClient>& client) {
   if (std::find(list.begin(), list.end(), client) == list.end()) list.push_back(client);
 }
 
-void CloseAll(std::vector<std::shared_ptr<TcpClient>>& list) {
+template <class List>
+void CloseAll(List& list) {
   for (auto& client : list) {
     if (client) client->Close();
   }
@@ -42,16 +43,23 @@ void NetworkManager::AddTcpClient(const std::shared_ptr<TcpClient>& client) { Ad
 
 void NetworkManager::RemoveTcpClient(const std::shared_ptr<TcpClient>& client) { AddOnce(_delList, client); }
 
+void NetworkManager::Pump() {
+  if (NetworkManager* manager = Instance()) {
+    manager->CallUpdate();
+  } else {
+    work.LowerIfIdle([] { return Instance() == nullptr; });  // clients are queued only through an instance
+  }
+}
+
 void NetworkManager::CallUpdate() {
-  if (_addList.empty() && _delList.empty() && _tcpList.empty()) return;  // no clients: nothing to pump
-  for (auto& client : _addList) _tcpList.push_back(std::move(client));
-  _addList.clear();
-  for (auto& client : _delList) {
+  auto idle = [this] { return _addList.empty() && _delList.empty() && _tcpList.empty(); };
+  if (work.LowerIfIdle(idle)) return;  // no clients: nothing to pump
+  for (auto& client : _addList.Take()) _tcpList.push_back(std::move(client));
+  for (auto& client : _delList.Take()) {
     auto it = std::find(_tcpList.begin(), _tcpList.end(), client);
     if (it != _tcpList.end()) _tcpList.erase(it);
     if (client) client->Close();
   }
-  _delList.clear();
   // Walk a copy: a callback that releases a client (even the last owner of
   // another) cannot change or free what is being walked.
   _walk.assign(_tcpList.begin(), _tcpList.end());

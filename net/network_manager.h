@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/marked_list.h"
 #include "engine/scene/component.h"
 
 namespace tessera {
@@ -33,18 +34,21 @@ class NetworkManager : public engine::Component {
   // removals leave it and are closed, then every pumped client's Update
   // runs. Changes asked for during the walk wait for the next step.
   void CallUpdate();
+  // The host's frame step: the instance's CallUpdate, while it has clients or changes queued.
+  static void Pump();
+  static inline const engine::WorkMark work;
 
   const std::vector<std::shared_ptr<TcpClient>>& tcpList() const { return _tcpList; }
-  const std::vector<std::shared_ptr<TcpClient>>& addList() const { return _addList; }
-  const std::vector<std::shared_ptr<TcpClient>>& delList() const { return _delList; }
+  const std::vector<std::shared_ptr<TcpClient>>& addList() const { return _addList.items(); }
+  const std::vector<std::shared_ptr<TcpClient>>& delList() const { return _delList.items(); }
 
   // Closes every client of every list.
   void OnDestroy() override;
 
  private:
   std::vector<std::shared_ptr<TcpClient>> _tcpList;
-  std::vector<std::shared_ptr<TcpClient>> _addList;
-  std::vector<std::shared_ptr<TcpClient>> _delList;
+  engine::MarkedList<std::shared_ptr<TcpClient>> _addList{work};
+  engine::MarkedList<std::shared_ptr<TcpClient>> _delList{work};
   std::vector<std::shared_ptr<TcpClient>> _walk;  // the list being pumped, reused every frame
 };
 

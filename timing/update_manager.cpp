@@ -25,13 +25,16 @@ namespace {
 
 using Node = ILateUpdateObj::Node;
 
-// An intrusive doubly linked list of registry entries.
+// An intrusive doubly linked list of registry entries; appending raises
+// `mark` when there is one.
 struct NodeList {
+  const engine::WorkMark* mark = nullptr;
   Node* first = nullptr;
   Node* last = nullptr;
   size_t count = 0;
 
   void Append(Node* node) {
+    if (mark) mark->Raise();
     node->prev = last;
     node->next = nullptr;
     (last ? last->next : first) = node;
@@ -49,7 +52,7 @@ struct NodeList {
 };
 
 struct State {
-  NodeList lateUpdateList;
+  NodeList lateUpdateList{&UpdateManager::work};
   NodeList unUseList;
   Node* curLinkedNode = nullptr;                // the entry the running walk visits next
   std::vector<std::unique_ptr<Node>> entries;  // every entry ever made (both lists)
@@ -100,6 +103,7 @@ void UpdateManager::Remove(ILateUpdateObj& nodeValue) {
 
 void UpdateManager::CallLateUpdate() {
   State& s = S();
+  if (work.LowerIfIdle([&] { return s.lateUpdateList.first == nullptr; })) return;
   s.curLinkedNode = s.lateUpdateList.first;
   while (s.curLinkedNode) {
     Node* current = s.curLinkedNode;

@@ -10,6 +10,8 @@
 
 #include <cstddef>
 
+#include "engine/core/work_mark.h"
+
 namespace tessera {
 
 class UpdateManager;
@@ -48,6 +50,8 @@ class UpdateManager {
   // One walk: calls every registered object once, including objects added
   // during the walk. Exceptions are logged as errors and the walk goes on.
   static void CallLateUpdate();
+  // Up while objects are registered.
+  static inline const engine::WorkMark work;
 
   // Sizes of the two lists and the number of entries ever made.
   static size_t RegisteredCount();

@@ -39,18 +39,28 @@ void HotkeyHandler::CreateInsatnce() {
 }
 
 void HotkeyHandler::AddHotKey(int32_t key) {
-  if (!Has(hotkeyList, key) && !Has(addList, key)) addList.push_back(key);
+  if (!Has(hotkeyList, key) && !Has(addList.items(), key)) addList.push_back(key);
 }
 
 void HotkeyHandler::DelHotKey(int32_t key) {
-  if ((Has(hotkeyList, key) || Has(addList, key)) && !Has(delList, key)) delList.push_back(key);
+  if ((Has(hotkeyList, key) || Has(addList.items(), key)) && !Has(delList.items(), key)) delList.push_back(key);
+}
+
+void HotkeyHandler::Pump() {
+  if (HotkeyHandler* handler = Instance()) {
+    handler->CallUpdate();
+  } else {
+    work.LowerIfIdle([] { return Instance() == nullptr; });  // keys are queued only through an instance
+  }
 }
 
 void HotkeyHandler::CallUpdate() {
-  if (hotkeyList.empty() && addList.empty() && delList.empty()) {
+  auto idle = [this] { return hotkeyList.empty() && addList.empty() && delList.empty(); };
+  if (idle()) {
     // Nothing watched: no key can go down or up (the lists are normally empty already).
     keyDownList.clear();
     keyUpList.clear();
+    work.LowerIfIdle(idle);
     return;
   }
   for (int32_t key : addList) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/marked_list.h"
 #include "engine/scene/scene_object.h"
 #include "lua/script_function.h"
 
@@ -29,10 +30,16 @@ class HotkeyHandler : public engine::Component {
   // Queued when watched or queued for adding.
   void DelHotKey(int32_t key);
   void CallUpdate();
+  // The host's frame step: the instance's CallUpdate, while keys are watched or queued.
+  static void Pump();
+  // Up while keys are watched or changes to the set are queued.
+  static inline const engine::WorkMark work;
   // Releases both callbacks.
   void Release();
 
-  std::vector<int32_t> hotkeyList, addList, delList, keyDownList, keyUpList;
+  std::vector<int32_t> hotkeyList;
+  engine::MarkedList<int32_t> addList{work}, delList{work};
+  std::vector<int32_t> keyDownList, keyUpList;
   lua::ScriptFunction luaKeyDownCallback, luaKeyUpCallback;
 
   void OnDestroy() override;

@@ -20,6 +20,7 @@ size_t Hud::count() { return Huds().size(); }
 
 void Hud::CallUpdateAll() {
   const auto& order = Huds().order();
+  if (HudDirectory::work.LowerIfIdle([&] { return order.empty(); })) return;
   for (size_t i = 0; i < order.size(); ++i) {
     if (!order[i]->IsDestroyed()) order[i]->CheckShow();
   }

@@ -24,13 +24,13 @@ void HudDirectory::Add(int32_t id, Hud* hud) {
   size_t i = Home(id);
   while (slots_[i].hud && slots_[i].id != id) i = (i + 1) & mask_;
   if (!slots_[i].hud) ++count_;
-  if (slots_[i].hud) std::erase(order_, slots_[i].hud);
+  if (slots_[i].hud) order_.erase(slots_[i].hud);
   slots_[i] = {id, hud};
   order_.push_back(hud);
 }
 
 void HudDirectory::Remove(int32_t id, const Hud* hud) {
-  std::erase(order_, hud);
+  order_.erase(const_cast<Hud*>(hud));
   if (slots_.empty()) return;
   size_t i = Home(id);
   while (slots_[i].hud && slots_[i].id != id) i = (i + 1) & mask_;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/marked_list.h"
+
 namespace tessera {
 
 class Hud;
@@ -26,7 +28,9 @@ class HudDirectory {
   void Remove(int32_t id, const Hud* hud);
   size_t size() const { return count_; }
   // Registration order.
-  const std::vector<Hud*>& order() const { return order_; }
+  const std::vector<Hud*>& order() const { return order_.items(); }
+  // Up while HUDs are registered.
+  static inline const engine::WorkMark work;
 
  private:
   struct Slot {
@@ -39,7 +43,7 @@ class HudDirectory {
   std::vector<Slot> slots_;
   size_t mask_ = 0;
   size_t count_ = 0;
-  std::vector<Hud*> order_;
+  engine::MarkedList<Hud*> order_{work};
 };
 
 }  // namespace tessera

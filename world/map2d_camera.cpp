@@ -18,8 +18,17 @@ Shared& State() { return engine::PerEngine<Shared>(); }
 
 Map2DCamera* Map2DCamera::Instance() { return State().instance.get(); }
 
+void Map2DCamera::Pump() {
+  if (Map2DCamera* camera = Instance()) {
+    camera->CallLateUpdate();
+  } else {
+    work.LowerIfIdle([] { return Instance() == nullptr; });
+  }
+}
+
 void Map2DCamera::Awake() {
   State().instance = this;
+  work.Raise();
   _cacheTrans = &transform();
   lastCachePos = transform().localPosition();
   _camera = sceneObject()->GetComponent<engine::Camera>();

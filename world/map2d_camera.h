@@ -8,6 +8,7 @@
 // in its late-frame step, after the scripts have moved the characters.
 // Instance is the camera component made last. Main thread only.
 
+#include "engine/core/work_mark.h"
 #include "engine/math/vector.h"
 #include "engine/render/camera.h"
 #include "engine/scene/component.h"
@@ -43,6 +44,9 @@ class Map2DCamera : public engine::Component {
   void SyncTargetPos();
   // The per-frame follow step.
   void CallLateUpdate();
+  // The host's late frame step: the instance's CallLateUpdate, while there is one.
+  static void Pump();
+  static inline const engine::WorkMark work;  // up while a camera exists
   void SetCurMap(Map2D* map);
   // Range and half view from the camera's orthographic size and aspect and
   // the current map's size; then jumps to the target.

@@ -22,6 +22,7 @@
 #include "platform/voice/audio_record.h"
 #include "ui/hotkey_handler.h"
 #include "ui/hud.h"
+#include "ui/hud_directory.h"
 #include "ui/touch_gesture_handler.h"
 #include "update/script_trial.h"
 #include "world/map2d_camera.h"
@@ -208,24 +209,26 @@ void LuaMain::Start() {
 void LuaMain::Update() {
   if (!initDone_) return;
   scriptSeconds_ = 0;
-  scriptErrors_.Summarise(PlayTime());
+  if (scriptErrors_.holdsRepeats()) scriptErrors_.Summarise(PlayTime());
   const HostState& host = Host();
   const PhaseObserver* observer = ObserverOf(host);
   // Input, network events, queued log lines and finished transfers are
   // handed over before the script's update, which then sees them this frame.
+  // Only services on the has-work list are visited; each mark is read when
+  // its turn comes, so work one service hands another still arrives in this frame.
   {
     const Phase phase(observer, "input");
-    if (auto* hotkeys = HotkeyHandler::Instance()) hotkeys->CallUpdate();
+    if (HotkeyHandler::work.raised()) HotkeyHandler::Pump();
   }
   {
     const Phase phase(observer, "network");
-    if (auto* network = NetworkManager::Instance()) network->CallUpdate();
+    if (NetworkManager::work.raised()) NetworkManager::Pump();
   }
   {
     const Phase phase(observer, "services");
-    GameDebug::CallUpdate();
-    QiniuCloud::CallUpdate();
-    ResourceManager::CallUpdate();
+    if (GameDebug::work.raised()) GameDebug::CallUpdate();
+    if (QiniuCloud::work.raised()) QiniuCloud::CallUpdate();
+    if (ResourceManager::work.raised()) ResourceManager::CallUpdate();
   }
   if (frame_->has(kUpdate)) {
     const Phase phase(observer, "script update");
@@ -247,15 +250,15 @@ void LuaMain::LateUpdate() {
   {
     const Phase phase(observer, "map");
     // The camera settles first, so the labels above heads follow this frame's view.
-    if (Map2DCamera* camera = Map2DCamera::Instance()) camera->CallLateUpdate();
+    if (Map2DCamera::work.raised()) Map2DCamera::Pump();
   }
   {
     const Phase phase(observer, "HUD");
-    Hud::CallUpdateAll();
+    if (HudDirectory::work.raised()) Hud::CallUpdateAll();
   }
   {
     const Phase phase(observer, "late registry");
-    UpdateManager::CallLateUpdate();
+    if (UpdateManager::work.raised()) UpdateManager::CallLateUpdate();
   }
   if (frame_->has(kLateUpdate)) {
     const Phase phase(observer, "script late update");

@@ -22,6 +22,8 @@ class ScriptErrorLog {
   // Logs the repeats counted since the last summary once a second has
   // passed since it, or at once with `force` (the host goes away).
   void Summarise(double now, bool force = false);
+  // Repeats wait for a summary.
+  bool holdsRepeats() const { return !repeats_.empty(); }
 
  private:
   std::unordered_set<std::string> seen_;

@@ -4,6 +4,7 @@
 #include <deque>
 #include <vector>
 
+#include "engine/core/marked_list.h"
 #include "engine/core/per_engine.h"
 #include "logging/game_debug.h"
 #include "engine/engine.h"
@@ -47,8 +48,8 @@ struct State {
   std::optional<QiniuSettings> settings;
   std::function<int64_t()> clock;
   std::vector<std::shared_ptr<QiniuUploadTask>> uploads;
-  std::vector<Download> downloads;
-  UploadFinishQueue uploadFinishQueue;
+  engine::MarkedList<Download> downloads{QiniuCloud::work};
+  UploadFinishQueue uploadFinishQueue{QiniuCloud::work};
   RetryJitter::Draw retryJitter;
 };
 
@@ -111,7 +112,7 @@ void QiniuCloud::SetAppID(std::string_view, std::string_view) {}
 void QiniuCloud::CallUpdate() {
   State& state = TheState();
   // The usual frame: no upload has finished and no download is under way.
-  if (state.uploadFinishQueue.Empty() && state.downloads.empty()) return;
+  if (work.LowerIfIdle([&] { return state.uploadFinishQueue.Empty() && state.downloads.empty(); })) return;
   while (auto finished = state.uploadFinishQueue.Pop()) {
     if (!state.luaUploadCallback) continue;
     auto callback = state.luaUploadCallback;  // the callback may replace itself

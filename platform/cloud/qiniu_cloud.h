@@ -27,6 +27,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/core/work_mark.h"
 #include "io/retry_jitter.h"
 
 namespace tessera {
@@ -71,6 +72,8 @@ class QiniuCloud {
   // Main thread, once per frame: delivers finished uploads in the order they
   // finished, then finished downloads.
   static void CallUpdate();
+  // Up while an upload's outcome waits or a download is under way.
+  static inline const engine::WorkMark work;
 
   // The settings in effect (loaded from the settings file on first use).
   static const QiniuSettings& settings();

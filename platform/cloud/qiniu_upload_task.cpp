@@ -14,6 +14,7 @@ void UploadFinishQueue::Push(std::string key, bool success) {
   std::lock_guard lock(mutex_);
   items_.emplace_back(std::move(key), success);
   count_.store(items_.size(), std::memory_order_release);
+  mark_.Raise();
 }
 
 std::optional<std::pair<std::string, bool>> UploadFinishQueue::Pop() {

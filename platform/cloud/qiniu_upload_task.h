@@ -21,6 +21,8 @@ namespace tessera {
 // per-frame check of an idle queue takes no lock.
 class UploadFinishQueue {
  public:
+  // Push raises `mark`.
+  explicit UploadFinishQueue(const engine::WorkMark& mark) : mark_(mark) {}
   void Push(std::string key, bool success);
   std::optional<std::pair<std::string, bool>> Pop();
   size_t Size() const;
@@ -29,6 +31,7 @@ class UploadFinishQueue {
   bool Empty() const { return count_.load(std::memory_order_acquire) == 0; }
 
  private:
+  const engine::WorkMark& mark_;
   mutable std::mutex mutex_;
   std::deque<std::pair<std::string, bool>> items_;
   std::atomic<size_t> count_{0};
