@@ -14,6 +14,12 @@ namespace {
 
 constexpr int kHandlerSlot = 1;  // the functions follow it
 
+[[noreturn]] void ThrowCallError(detail::StateCore& core, lua_State* L) {
+  std::string message, traceback;
+  detail::TakeCallError(core, L, message, traceback);
+  throw LuaError(message, std::move(traceback));
+}
+
 }  // namespace
 
 FrameFunctions::FrameFunctions(LuaState& state, std::initializer_list<const ScriptFunction*> functions)
@@ -44,10 +50,8 @@ void FrameFunctions::CallOrThrow(size_t i, double argument) const {
   lua_State* L = core_->L;
   lua_pushvalue(L, kHandlerSlot + 1 + int(i));
   lua_pushnumber(L, argument);
-  std::string message, traceback;
-  if (!detail::CallWithHandlerAt(*core_, L, kHandlerSlot, 1, 0, message, traceback)) {
-    throw LuaError(message, std::move(traceback));
-  }
+  core_->lastTraceback.clear();
+  if (lua_pcall(L, 1, 0, kHandlerSlot) != 0) ThrowCallError(*core_, L);
 }
 
 }  // namespace tessera::lua

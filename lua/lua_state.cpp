@@ -115,12 +115,16 @@ bool CallWithHandlerAt(StateCore& core, lua_State* L, int handler, int nargs, in
                        std::string& traceback) {
   core.lastTraceback.clear();
   if (lua_pcall(L, nargs, nresults, handler) == 0) return true;
+  TakeCallError(core, L, message, traceback);
+  return false;
+}
+
+void TakeCallError(StateCore& core, lua_State* L, std::string& message, std::string& traceback) {
   const char* text = lua_tostring(L, -1);
   message = text != nullptr ? text : "(error object is not a string)";
   traceback = std::move(core.lastTraceback);
   core.lastTraceback.clear();
   lua_pop(L, 1);
-  return false;
 }
 
 }  // namespace detail

@@ -70,5 +70,8 @@ bool ProtectedCall(StateCore& core, lua_State* L, int nargs, int nresults, std::
 void PushMessageHandler(StateCore& core, lua_State* L);
 bool CallWithHandlerAt(StateCore& core, lua_State* L, int handler, int nargs, int nresults, std::string& message,
                        std::string& traceback);
+// After a failed lua_pcall with the handler: the message and traceback of
+// the error on top of the stack, which is popped.
+void TakeCallError(StateCore& core, lua_State* L, std::string& message, std::string& traceback);
 
 }  // namespace tessera::lua::detail
