@@ -303,8 +303,18 @@ void ClassRegistry::AddFunction(ClassInfo& cls, const char* name, lua_CFunction 
   lua_pushlightuserdata(L_, record.get());
   lua_pushcclosure(L_, thunk, 1);
   Publish(cls, name, !constructor);
+  functionRecords_.insert(record.get());
   records_.push_back(std::move(record));
 }
+
+const MemberRecord* ClassRegistry::FunctionRecordOf(lua_State* L, int index) const {
+  if (!lua_iscfunction(L, index) || lua_getupvalue(L, index, 1) == nullptr) return nullptr;
+  const void* upvalue = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? lua_touserdata(L, -1) : nullptr;
+  lua_pop(L, 1);
+  return upvalue != nullptr && functionRecords_.contains(upvalue) ? static_cast<const MemberRecord*>(upvalue) : nullptr;
+}
+
+bool ClassRegistry::IsPropertySetter(lua_CFunction fn) { return fn == InstanceNewIndex || fn == StaticNewIndex; }
 
 std::vector<const ClassInfo*> ClassRegistry::Classes() const {
   std::vector<const ClassInfo*> all;

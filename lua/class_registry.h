@@ -21,6 +21,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -97,6 +98,12 @@ class ClassRegistry {
 
   ObjectTable& objects() const { return objects_; }
 
+  // The record of the bound function at `index` (a method, static or
+  // constructor closure made here); null for any other value.
+  const MemberRecord* FunctionRecordOf(lua_State* L, int index) const;
+  // True for the handles' and class tables' __newindex, which run property setters.
+  static bool IsPropertySetter(lua_CFunction fn);
+
  private:
   // Stores the function at the top in the class table (and the handles'
   // method table) under `name`; pops it.
@@ -110,6 +117,7 @@ class ClassRegistry {
   std::unordered_map<std::type_index, ClassInfo*> byType_;
   std::unordered_map<std::type_index, const ClassInfo*> dynamicCache_;
   std::vector<std::unique_ptr<MemberRecord>> records_;
+  std::unordered_set<const void*> functionRecords_;
 };
 
 // Pushes the global table at a dotted path ("engine", "UnityEngine.UI"),

@@ -146,6 +146,11 @@ ObjectTable::Lookup ObjectTable::ResolveShared(lua_State* L, int index, const Cl
   return Lookup::Ok;
 }
 
+std::shared_ptr<engine::Object> ObjectTable::EngineObjectOf(lua_State* L, int index) const {
+  const Entry* entry = EntryAt(L, index);
+  return entry != nullptr && entry->engineObject != nullptr ? entry->weak.lock() : nullptr;
+}
+
 bool ObjectTable::IsObjectExist(lua_State* L, int index) const {
   const Entry* entry = EntryAt(L, index);
   return entry != nullptr && entry->alive();

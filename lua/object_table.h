@@ -79,6 +79,10 @@ class ObjectTable {
   };
   std::vector<ClassCensus> Census() const;
 
+  // The engine object of the handle at `index` while its memory is held,
+  // destroyed or not; null for other values and framework objects.
+  std::shared_ptr<engine::Object> EngineObjectOf(lua_State* L, int index) const;
+
   // __gc of a handle: frees its slot.
   void Collect(lua_State* L, int index);
   // The class and object of a handle, for __tostring; null when not a handle.

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "lua/callback_holder.h"
 #include "lua/lua_state.h"
 #include "lua/stack_guard.h"
 #include "lua/state_core.h"
@@ -69,7 +70,9 @@ ScriptFunction ScriptFunction::FromStack(lua_State* L, int index) {
   if (!lua_isfunction(L, index)) return {};
   LuaState& state = LuaState::From(L);
   lua_pushvalue(L, index);
-  return ScriptFunction(state.core(), luaL_ref(L, LUA_REGISTRYINDEX));
+  const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  state.core()->NoteHolder(ref, DescribeCaller(L, state));
+  return ScriptFunction(state.core(), ref);
 }
 
 bool ScriptFunction::Run(std::span<const ScriptArg> args, Mode mode, ScriptValue* result) const {

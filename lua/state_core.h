@@ -7,7 +7,11 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "lua/callback_holder.h"
 
 struct lua_State;
 
@@ -34,8 +38,18 @@ struct StateCore {
     std::lock_guard lock(mutex);
     if (L != nullptr) {
       released.push_back(ref);
+      holders.erase(ref);
       anyReleased.store(true, std::memory_order_release);
     }
+  }
+  // Who holds the function behind a registry reference, until it is dropped.
+  void NoteHolder(int ref, CallbackHolder holder) {
+    std::lock_guard lock(mutex);
+    if (L != nullptr) holders[ref] = std::move(holder);
+  }
+  std::vector<std::pair<int, CallbackHolder>> Holders() {
+    std::lock_guard lock(mutex);
+    return {holders.begin(), holders.end()};
   }
   std::vector<int> TakeReleased() {
     std::vector<int> taken;
@@ -49,10 +63,12 @@ struct StateCore {
     std::lock_guard lock(mutex);
     L = nullptr;
     released.clear();
+    holders.clear();
   }
 
   std::mutex mutex;
   std::vector<int> released;
+  std::unordered_map<int, CallbackHolder> holders;
   std::atomic<bool> anyReleased{false};
 };
 

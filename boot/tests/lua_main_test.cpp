@@ -310,3 +310,41 @@ TEST_F(LuaMainTest, TheLeakCensusCountsHandlesByClassAndFindsWhereDestroyedOnesA
   )"));
   EXPECT_THROW(host->luaState()->DoString("Utils.LeakCensus(1)"), lua::LuaError);
 }
+
+TEST_F(LuaMainTest, TheLeakCensusNamesTheScriptFunctionsNativeObjectsHoldAndWhatTheyKeepAlive) {
+  Script("game/panel.lua", R"(
+    local Panel = {}
+    function Panel.Open()
+      local panel = {root = engine.SceneObject.New("Settings")}
+      ScreenResizeManager.Instance:SetOnOrientationChangedCallback(function()
+        panel.root:SetActive(true)
+      end)
+      return panel
+    end
+    return Panel)");
+  Script("main.lua", R"(
+    return {
+      start = function()
+        local panel = require("game.panel").Open()
+        engine.Object.Destroy(panel.root)
+        GameEventHandler.Instance:SetClickCallback(function() end)
+      end,
+    })");
+  LuaMain* host = StartHost();
+  eng->Step(1 / 60.0f);
+  eng->Step(1 / 60.0f);
+  EXPECT_TRUE(Exceptions().empty()) << Exceptions().front();
+  EXPECT_NO_THROW(host->luaState()->DoString(R"(
+    local census = Utils.LeakCensus()
+    local held, kept = {}, {}
+    for _, c in ipairs(census.callbacks) do held[c.text] = c end
+    for _, d in ipairs(census.destroyed) do kept[d.path] = d.class end
+    local text = "ScreenResizeManager SetOnOrientationChangedCallback → game/panel.lua:5"
+    local c = held[text]
+    assert(c, "the resize callback is not listed")
+    assert(c.class == "ScreenResizeManager" and c.event == "SetOnOrientationChangedCallback", c.class .. " " .. c.event)
+    assert(c.source == "game/panel.lua:5" and c.destroyed == false and c.object == "", c.source)
+    assert(kept[text .. "<panel>.root"] == "SceneObject", "the destroyed object it keeps is not found")
+    assert(held["GameEventHandler 'GameEventHandler' SetClickCallback → main.lua:6"], "the handler's callback")
+  )"));
+}

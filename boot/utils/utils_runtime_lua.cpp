@@ -25,7 +25,7 @@ int GetGCBudget(lua_State* L) {
   return 1;
 }
 
-int LeakCensus(lua_State* L) {
+int LeakCensusFunction(lua_State* L) {
   if (lua_gettop(L) != 0) return luaL_error(L, "invalid arguments to method: Utils.LeakCensus");
   return PushLeakCensus(L);
 }
@@ -39,7 +39,7 @@ void RegisterRuntimeUtils(lua::LuaState& state) {
   lua_setfield(L, -2, "SetGCBudget");
   lua_pushcfunction(L, GetGCBudget);
   lua_setfield(L, -2, "GetGCBudget");
-  lua_pushcfunction(L, LeakCensus);
+  lua_pushcfunction(L, LeakCensusFunction);
   lua_setfield(L, -2, "LeakCensus");
   lua_pop(L, 1);
 }
