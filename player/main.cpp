@@ -32,7 +32,6 @@
 #include "boot/lua_host/lua_main.h"
 #include "boot/lua_host/script_reload.h"
 #include "boot/services/framework_services.h"
-#include "debugger/frame_stats.h"
 #include "debugger/script_profiler.h"
 #include "engine/bundle/scene_template.h"
 #include "engine/engine.h"
@@ -50,6 +49,7 @@
 #include "player/run_language.h"
 #include "player/script_copy_notice.h"
 #include "player/scripted_taps.h"
+#include "player/stats/frame_report.h"
 #include "player/window/screenshot.h"
 #include "player/window/window_player.h"
 #include "update/settings_schema.h"
@@ -185,16 +185,6 @@ class DevelopmentMode {
   std::unique_ptr<player::FolderWatcher> assetWatcher_;
   bool failed_ = false;
 };
-
-// --stats: one frame into the statistics, and their line once a second.
-void ReportFrame(debugger::FrameStats& stats, const player::WindowPlayer* window, int drawnBefore,
-                 Clock::duration wall, float dt) {
-  if (window && window->framesDrawn() > drawnBefore) {
-    const auto& drawn = window->drawer().lastFrame();
-    stats.AddDrawn(drawn.batches, drawn.triangles / 2);
-  }
-  if (stats.EndFrame(std::chrono::duration<double>(wall).count(), dt)) GameDebug::Log(stats.line());
-}
 
 // --profile: the folded stacks to the file, the table of functions to the log.
 bool WriteProfile(const debugger::ScriptProfiler& profiler, const std::string& path) {
@@ -339,13 +329,12 @@ int Run(const player::PlayerOptions& options) {
       });
     }
     const bool launcher = UsesLauncher(options);
-    auto stats = options.stats ? std::make_unique<debugger::FrameStats>() : nullptr;
+    auto report = options.stats || window ? std::make_unique<player::FrameReport>(options.stats, window.get()) : nullptr;
     std::unique_ptr<debugger::ScriptProfiler> profiler;
     if (!options.profile.empty()) {
       LuaMain::SetStateOpenedHook(
           [&profiler](lua::LuaState& state) { profiler = std::make_unique<debugger::ScriptProfiler>(state); });
     }
-    LuaMain::TimeScriptCalls(options.stats);
     bool debugFailed = false;
     auto debugSession = windowFailed ? nullptr : player::StartDebugging(options, window.get(), debugFailed);
     if (windowFailed || debugFailed) {
@@ -376,11 +365,11 @@ int Run(const player::PlayerOptions& options) {
         taps.BeforeFrame(frame + 1, engine::Screen::height(), eng.input());
         if (debugSession) debugSession->Poll();
         const uint64_t transportSeen = engine::WebTransport::ActivityCount();
-        const int drawnBefore = window ? window->framesDrawn() : 0;
+        if (report) report->BeforeStep();
         const auto frameStart = Clock::now();
         eng.Step(dt);
         const auto wall = Clock::now() - frameStart;
-        if (stats) ReportFrame(*stats, window.get(), drawnBefore, wall, dt);
+        if (report) report->AfterStep(wall, dt);
         if (profiler) profiler->EndFrame(std::chrono::duration<double>(wall).count());
         if (development.failed()) {
           status = 1;

@@ -47,7 +47,8 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, int& exitCode) 
                "With --fps N, run the frames back to back without waiting: each still counts 1/N s of game "
                "time, so a headless run of many frames takes only as long as its work (tests, benchmarks).");
   app.add_flag("--window", options.window,
-               "Draw the game in a window (SDL2); mouse and keyboard play it. Headless without it.");
+               "Draw the game in a window (SDL2); mouse and keyboard play it. F3 shows an overlay: the frame "
+               "statistics, F3 again the leak census, F3 once more hides it. Headless without it.");
   app.add_option("--screenshot", options.screenshot,
                  "Write a PNG of the frame --frames names (with --frames 0: the last frame before the game quits). "
                  "Opens the window; without a display it draws with SDL's dummy video driver.");

@@ -20,6 +20,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_draw_call.h"
+#include "engine/ui/ui_geometry.h"
 #include "engine/ui/ui_panel.h"
 #include "player/window/polygon_triangulation.h"
 #include "presentation/live2d_handler.h"
@@ -412,6 +413,23 @@ void FrameDrawer::DrawLive2D(const Camera& camera, const Item& item) {
     for (const int i : TriangulateOutline(outline)) indices.push_back(base + i);
   }
   Submit(nullptr, vertices, indices);
+}
+
+void FrameDrawer::DrawScreenGeometry(const engine::UIGeometry& geometry,
+                                     const std::shared_ptr<engine::Texture>& texture) {
+  if (geometry.empty()) return;
+  std::vector<SDL_Vertex> vertices(geometry.size());
+  for (size_t i = 0; i < geometry.size(); ++i) {
+    vertices[i].position = {geometry.verts[i].x, geometry.verts[i].y};
+    vertices[i].color = ToSdl(geometry.cols[i]);
+    vertices[i].tex_coord = {geometry.uvs[i].x, 1.0f - geometry.uvs[i].y};
+  }
+  const auto& quads = engine::UIGeometry::QuadIndices(geometry.size());
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_RenderGeometry(renderer_, texture ? textures_.Get(texture) : nullptr, vertices.data(),
+                     static_cast<int>(vertices.size()), quads.data(), static_cast<int>(geometry.size() / 4 * 6));
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
 }
 
 void FrameDrawer::Submit(const Material* material, const std::vector<SDL_Vertex>& vertices,

@@ -29,6 +29,7 @@
 // its bottom-left corner, as the engine's Screen does. Main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/math/vector.h"
@@ -41,9 +42,11 @@ namespace tessera::engine {
 class Camera;
 class Material;
 class Mesh;
+class Texture;
 class Transform;
 class UIDrawCall;
 struct RenderFrame;
+struct UIGeometry;
 }  // namespace tessera::engine
 
 namespace tessera::player {
@@ -63,6 +66,10 @@ class FrameDrawer {
 
   // Draws `frame` into the renderer's target (not presented).
   void Draw(const engine::RenderFrame& frame);
+  // Draws quads over what is drawn (an overlay): positions in surface
+  // pixels from the top-left corner, alpha-blended, with `texture` (none:
+  // the vertex colours alone). Not counted in lastFrame().
+  void DrawScreenGeometry(const engine::UIGeometry& geometry, const std::shared_ptr<engine::Texture>& texture);
   const FrameStats& lastFrame() const { return stats_; }
   const TextureCache& textures() const { return textures_; }
 

@@ -43,6 +43,7 @@ void WindowPlayer::PumpEvents() {
       SDL_GetWindowSize(window_->window(), &windowWidth, &windowHeight);
       SyncScreen();
     }
+    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F3 && event.key.repeat == 0) overlay_.NextPage();
     const float scale = windowWidth > 0 ? static_cast<float>(window_->width()) / static_cast<float>(windowWidth) : 1.0f;
     input_.Handle(event, engine_.input(), engine_.application(), window_->height(), scale);
   }
@@ -54,6 +55,7 @@ void WindowPlayer::OnDraw(const engine::RenderFrame& frame) {
                       (frames_ == captureFrame_ || engine_.application().quitRequested());
   if (!drawEveryFrame_ && !wanted) return;
   drawer_.Draw(frame);
+  overlay_.Draw(drawer_, window_->width());
   ++framesDrawn_;
   if (wanted) capture_ = ReadPixels(window_->renderer(), captureError_);
   SDL_RenderPresent(window_->renderer());

@@ -4,7 +4,8 @@
 // and installs the drawing pass (RenderModel) with a
 // FrameDrawer as the engine's draw callback, so every Engine::Step draws
 // and presents a frame. PumpEvents, called before each Step, feeds the
-// window's events to the engine's input (SdlInput) and follows resizes.
+// window's events to the engine's input (SdlInput) and follows resizes;
+// F3 also turns the overlay's pages (the game still sees the key).
 //
 // Screenshots: CaptureFrame(n) keeps the pixels of the n-th frame (counting
 // from 1), or of the last frame before the application was asked to quit,
@@ -19,6 +20,7 @@
 
 #include "engine/render/image_codec.h"
 #include "player/window/frame_drawer.h"
+#include "player/window/screen_overlay.h"
 #include "player/window/sdl_input.h"
 #include "player/window/sdl_window.h"
 
@@ -58,6 +60,8 @@ class WindowPlayer {
 
   int framesDrawn() const { return framesDrawn_; }
   const FrameDrawer& drawer() const { return drawer_; }
+  // Drawn over every frame; F3 turns its pages (screen_overlay.h).
+  ScreenOverlay& overlay() { return overlay_; }
   SdlWindow& window() { return *window_; }
 
  private:
@@ -69,6 +73,7 @@ class WindowPlayer {
   std::unique_ptr<SdlWindow> window_;
   FrameDrawer drawer_;
   SdlInput input_;
+  ScreenOverlay overlay_;
   int frames_ = 0;       // drawing passes
   int framesDrawn_ = 0;  // of those, drawn in the window
   int captureFrame_ = 0;
