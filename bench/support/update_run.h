@@ -40,7 +40,7 @@ inline bool RunUpdateSequence(const std::filesystem::path& root, const std::stri
         if (eachFrame) eachFrame();
         return sequence.ended();
       },
-      0.016f, std::chrono::minutes(5));
+      0.016f, 1'000'000);
   return sequence.finished;
 }
 

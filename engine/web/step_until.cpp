@@ -1,14 +1,14 @@
 #include "engine/web/step_until.h"
 
+#include <chrono>
+
 #include "engine/web/web_transport.h"
 
 namespace tessera::engine {
 
-bool StepUntil(Engine& engine, const std::function<bool()>& done, float frameSeconds,
-               std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+bool StepUntil(Engine& engine, const std::function<bool()>& done, float frameSeconds, long maxFrames) {
+  for (long frame = 0; !done(); ++frame) {
+    if (frame >= maxFrames) return false;
     uint64_t seen = WebTransport::ActivityCount();
     engine.Step(frameSeconds);
     if (done()) return true;

@@ -8,16 +8,19 @@
 //
 // Engine time advances by `frameSeconds` per pass whatever real time
 // passes, so engine-clock time-outs stay under the caller's control.
-// `limit` bounds the real time spent; false when the condition never held.
+// `maxFrames` bounds the frames run, never the real time they take, so a
+// slow or crowded machine only takes longer; false when the condition
+// never held.
 
-#include <chrono>
 #include <functional>
 
 #include "engine/engine.h"
 
 namespace tessera::engine {
 
+inline constexpr long kStepUntilFrames = 200'000;
+
 bool StepUntil(Engine& engine, const std::function<bool()>& done, float frameSeconds = 0.02f,
-               std::chrono::milliseconds limit = std::chrono::seconds(20));
+               long maxFrames = kStepUntilFrames);
 
 }  // namespace tessera::engine

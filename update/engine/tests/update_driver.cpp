@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
       ended = frameDone();
     }
   } else {
-    ended = engine::StepUntil(engine, frameDone, 0.05f, std::chrono::minutes(10));
+    ended = engine::StepUntil(engine, frameDone, 0.05f, 2'000'000);
   }
   if (ended && sequence.finished) {
     std::printf("result finished\n");
