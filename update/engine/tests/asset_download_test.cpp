@@ -124,6 +124,7 @@ TEST_F(AssetDownloadTest, ThreeAttemptsTwoSecondsApartOnTheEngineClock) {
 }
 
 TEST_F(AssetDownloadTest, AStalledTransferIsGivenUpAndRetried) {
+  settings.stallSeconds = 5;
   PublishBatch();
   std::string path = Path("f/2");
   server->SetFault(path, tessera::testing::Fault{.stallAfter = 100, .times = 1});
@@ -138,6 +139,7 @@ TEST_F(AssetDownloadTest, AStalledTransferIsGivenUpAndRetried) {
 // over the window fail the attempt (the window runs on the engine clock).
 TEST_F(AssetDownloadTest, ATrickleBelowTheMinimumRateIsGivenUpAndRetried) {
   settings.stallSeconds = 1000;  // silence alone would wait that long
+  settings.minBytesPerSecond = UpdateSettings{}.minBytesPerSecond;
   PublishBatch();
   std::string path = Path("f/2");
   server->SetFault(path, tessera::testing::Fault{.stallAfter = 100, .times = 1});

@@ -52,7 +52,10 @@ UpdateFixture::UpdateFixture() {
   fs::create_directories(package);
   server = std::make_unique<tessera::testing::TestServer>(tessera::testing::TestServer::Options{.root = root / "cdn"});
   host.networkType = [] { return std::optional<std::string>("WIFI"); };
-  settings.stallSeconds = 5;
+  // The engine clock runs ahead of the network while a crowded machine is
+  // slow to answer, so its watchdogs are on only in the tests about them.
+  settings.stallSeconds = 1e9;
+  settings.minBytesPerSecond = 0;
 }
 
 UpdateFixture::~UpdateFixture() {
