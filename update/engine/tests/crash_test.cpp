@@ -226,15 +226,18 @@ TEST_F(CrashTest, KilledInsideALargeFileEachRunFetchesOnlyTheRest) {
   constexpr size_t kSize = size_t(64) << 20;
   const std::string path = PublishLargeFile(kSize);
   const std::string content = Content(kSize, 7);
-  // Paced a little, so that what the network holds at a kill stays small.
-  server->SetFault(path, tessera::testing::Fault{.chunkBytes = 64 << 10, .chunkDelay = std::chrono::milliseconds(1)});
+  // A killed run's answer holds still a little past the kill point, so what
+  // the network holds at the kill stays small however late the kill comes.
+  constexpr uint64_t kSlack = 1u << 20;
   const std::vector<uint64_t> killAt = {8u << 20, 24u << 20, 40u << 20, 60u << 20, 0};
   uint64_t kept = 0, sent = 0;
   Run run;
   for (uint64_t point : killAt) {
     SCOPED_TRACE(point);
     server->ClearLog();
+    if (point) server->SetFault(path, tessera::testing::Fault{.stallAfter = point - kept + kSlack, .times = 1});
     run = RunDriver(point ? "partial:" + std::to_string(point) : "");
+    server->ReleaseStalls();
     EXPECT_EQ(run.killed, point != 0) << run.result;
     EXPECT_EQ(LastRange(path), kept ? "bytes=" + std::to_string(kept) + "-" : "");
     fs::path partial;
@@ -251,7 +254,7 @@ TEST_F(CrashTest, KilledInsideALargeFileEachRunFetchesOnlyTheRest) {
                 point ? "killed at" : "to the end after", (unsigned long long)((point ? point : kept) >> 20),
                 (unsigned long long)nowKept, (unsigned long long)fetchedAgain,
                 100.0 * double(fetchedAgain) / double(kSize));
-    EXPECT_LT(fetchedAgain, kSize / 10);
+    EXPECT_LE(fetchedAgain, kSlack);
     kept = nowKept;
     sent = nowSent;
   }
