@@ -94,8 +94,12 @@ class MapPackage {
     if (!fs::exists(root_ / "complete")) {
       Scratch scratch("mappackage");
       Build(scratch);
-      WriteText(scratch / "complete", "");
-      fs::rename(scratch.path(), root_, ec);  // fails when another process was first: use its copy
+      // A build that failed part way (a full disk, say) is never shared:
+      // the next test process builds again instead of failing on this one.
+      if (!::testing::Test::HasFailure()) {
+        WriteText(scratch / "complete", "");
+        fs::rename(scratch.path(), root_, ec);  // fails when another process was first: use its copy
+      }
     }
     RemoveStale(root_);
     auto read = ResConfig::ReadFile(ReadFileBytes(packageFolder() / "gameres/resConfig.jz"), true);
