@@ -15,7 +15,9 @@
 namespace tessera::testing {
 namespace {
 
-constexpr int kTimeoutMs = 5000;
+// Only a guard against a hung test: a crowded machine may take seconds to
+// deliver a frame, a working one never a minute.
+constexpr int kTimeoutMs = 60'000;
 
 void SetReceiveTimeout(asio::ip::tcp::socket& socket) {
   timeval tv{kTimeoutMs / 1000, 0};
