@@ -40,7 +40,11 @@ end
 
 -- Steps give up after `timeout` seconds (default 60) of game time: long
 -- enough for a busy machine's servers to answer a headless run whose frames
--- go back to back; a step that is done moves on at once.
+-- go back to back; a step that is done moves on at once. The servers answer
+-- in real time, so a run whose frames cost nothing can still outpace them:
+-- TESSERA_SAMPLE_PATIENCE stretches every limit by its factor (tests).
+local patience = tonumber(os.getenv("TESSERA_SAMPLE_PATIENCE") or "") or 1
+
 function tour.update(dt)
   if finished then return end
   local step = steps[current]
@@ -54,7 +58,7 @@ function tour.update(dt)
     tour.next()
   elseif done then
     tour.next()
-  elseif elapsed > (step.timeout or 60) then
+  elseif elapsed > (step.timeout or 60) * patience then
     tour.say("%s: gave up after %.1f s", step.name, elapsed)
     tour.next()
   end

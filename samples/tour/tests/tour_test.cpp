@@ -86,15 +86,17 @@ class TourTest : public ::testing::Test {
   }
 
   // By default the run lasts until the tour ends and the game quits, whatever
-  // number of frames the servers' answers take on this machine (every step
-  // gives up after its own game-time limit, so the run ends).
+  // number of frames the servers' answers take on this machine. Each step's
+  // game-time limit is stretched a hundredfold: back-to-back frames on a
+  // crowded machine can pass a minute of game time before a starved server
+  // thread answers, and the limits still end a run whose server never does.
   RunResult Play(const std::string& extra = "", int frames = 0) {
     return PlayWith("--package " + (root / "package").string() + " --data " + (root / "data").string() + " " + extra,
                     frames);
   }
   RunResult PlayWith(const std::string& args, int frames = 0) {
     // Windows draw with SDL's dummy driver unless the run names another (the Xvfb run: x11).
-    return RunCommand("SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} TESSERA_SAMPLE_SERVER=127.0.0.1:" +
+    return RunCommand("SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} TESSERA_SAMPLE_PATIENCE=100 TESSERA_SAMPLE_SERVER=127.0.0.1:" +
                       std::to_string(server.port()) + " " + TESSERA_PLAYER + " " + args + " --frames " +
                       std::to_string(frames) + " --fps 60 --no-wait");
   }
