@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "fuzz/zip_extract/zip_extract_input.h"
+#include "fuzz/zstd_delta/zstd_delta_input.h"
 #include "io/file_io.h"
 
 namespace tessera {
@@ -28,6 +29,17 @@ TEST(FuzzCorpusTest, ZipExtractInputsEndWithoutHarm) {
   for (const auto& file : files) {
     SCOPED_TRACE(file.filename().string());
     fuzz::ExtractOneInput(ReadFileBytes(file), work);
+  }
+}
+
+TEST(FuzzCorpusTest, DeltaInputsAreAppliedOrRefusedWithoutHarm) {
+  auto files = CorpusFiles("zstd_delta");
+  ASSERT_FALSE(files.empty());
+  fs::path work = fs::temp_directory_path() / ("tessera_delta_corpus_" + std::to_string(getpid()));
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    auto failure = fuzz::CheckZstdDeltaInput(ReadFileBytes(file), work);
+    EXPECT_FALSE(failure.has_value()) << failure.value_or("");
   }
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <zlib.h>
+#include <zstd.h>
 
+#include <memory>
 #include <random>
 
 #include "io/file_io.h"
@@ -32,6 +34,18 @@ std::vector<uint8_t> Edit(std::vector<uint8_t> base) {
   auto tail = Noise(500, 6);
   base.insert(base.end(), tail.begin(), tail.end());
   return base;
+}
+
+// A frame that does not declare its size, with a small window: only the
+// bytes it yields tell how large its result is.
+std::vector<uint8_t> UndeclaredSizeFrame(std::span<const uint8_t> content) {
+  std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> ctx(ZSTD_createCCtx(), ZSTD_freeCCtx);
+  ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_contentSizeFlag, 0);
+  ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_windowLog, 10);
+  std::vector<uint8_t> frame(ZSTD_compressBound(content.size()));
+  size_t written = ZSTD_compress2(ctx.get(), frame.data(), frame.size(), content.data(), content.size());
+  frame.resize(ZSTD_isError(written) ? 0 : written);
+  return frame;
 }
 
 class ZstdDeltaTest : public ::testing::Test {
@@ -82,6 +96,7 @@ TEST_F(ZstdDeltaTest, BadDeltasAreErrors) {
       {"damaged", flipped, base, target.size()},
       {"bytes after the frame", longer, base, target.size()},
       {"result larger than allowed", delta, base, target.size() - 1},
+      {"undeclared result larger than allowed", UndeclaredSizeFrame(std::vector<uint8_t>(1 << 20)), {}, 4096},
       {"another base", delta, Noise(200000, 2), target.size()},
   };
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "fuzz/res_delta_config/res_delta_config_input.h"
 #include "io/file_io.h"
 #include "update/andriod_update_info.h"
 #include "update/internal_res_config.h"
@@ -58,6 +59,15 @@ TEST(FuzzCorpus, UpdateJsonReaders) {
     if (auto s = ScriptVersion::Parse(text)) (void)s->GetPatchList(0, 10);
     (void)AndriodUpdateInfo::Parse(text);
     (void)MiniResConfig::ReadFile(std::span(bytes).subspan(1), false);
+  }
+}
+
+TEST(FuzzCorpus, DeltaDocumentReader) {
+  auto inputs = Corpus("res_delta_config");
+  ASSERT_FALSE(inputs.empty());
+  for (const auto& bytes : inputs) {
+    auto failure = fuzz::CheckResDeltaConfigInput(bytes);
+    EXPECT_FALSE(failure.has_value()) << failure.value_or("");
   }
 }
 
