@@ -115,11 +115,12 @@ engine::Routine UpdateFetcher::Attempts(std::string url, FetchResult& out, int m
       }
     }
     uint64_t resumeOffset = openSink ? (*sink)->resumeOffset() : 0;
-    // With nothing of the file left to fetch, the answer is the server's
-    // page saying so (a 416), which must not fail the transfer by its size.
+    // A continued file may be answered whole (it changed on the server), or,
+    // with nothing of it left to fetch, by the server's page saying so (a
+    // 416): neither may fail the transfer by its size.
     constexpr uint64_t kAnswerPageBytes = 64 << 10;
     if (maxBytes > 0) {
-      request->options().maxResponseBytes = maxBytes > resumeOffset ? maxBytes - resumeOffset : kAnswerPageBytes;
+      request->options().maxResponseBytes = resumeOffset > 0 ? std::max(maxBytes, kAnswerPageBytes) : maxBytes;
     }
     request->Send();
     double lastChange = engine.time().unscaledTime();
