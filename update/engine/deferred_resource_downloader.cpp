@@ -6,6 +6,7 @@
 
 #include "logging/game_debug.h"
 #include "update/engine/asset_update.h"
+#include "update/engine/kept_partial.h"
 #include "update/engine/resource_store.h"
 #include "update/game_res_path.h"
 
@@ -83,8 +84,9 @@ engine::Routine DeferredResourceDownloader::DownloadMiniResTask(std::string remo
   std::string url = entry->GetRemotePath(remoteRoot);
   std::string localPath = entry->GetABPath(GameResPath::bundleRoot());
   FileFetchResult fetched;
-  co_await update_.fetcher().FetchToFile(url, localPath + ".tmp", UpdateSettings::ResourceBodyLimit(entry->size),
-                                         fetched);
+  // Continued where a dropped connection or a killed run left it.
+  co_await KeptPartial::Fetch(update_.fetcher(), *entry, url, localPath, UpdateSettings::ResourceBodyLimit(entry->size),
+                              fetched);
   if (!fetched.storeError.empty()) {
     _miniResDownloadingSet.erase(bundleName);
     StoreOutcome failed{.kind = StoreOutcome::Kind::WriteError, .message = fetched.storeError};
@@ -106,13 +108,16 @@ engine::Routine DeferredResourceDownloader::StoreMiniRes(std::string bundleName,
     _miniResDownloadingSet.erase(bundleName);
     std::error_code ignored;
     std::filesystem::remove(fetched.path, ignored);
+    if (entry) KeptPartial::Release(*entry);
     co_return;
   }
-  std::string localPath = entry->GetABPath(GameResPath::bundleRoot());
-  auto job = WorkerJob::Run([info = *entry, fetched, localPath, limit = update_.settings().maxUnpackedBytes] {
+  ResInfo stored = *entry;  // the manifest may change while the worker stores it
+  std::string localPath = stored.GetABPath(GameResPath::bundleRoot());
+  auto job = WorkerJob::Run([info = stored, fetched, localPath, limit = update_.settings().maxUnpackedBytes] {
     return StoreDownloadedResource(info, fetched.path, fetched.md5, localPath, limit);
   });
   co_await job;
+  KeptPartial::Release(stored);
   if (!job->outcome.ok()) {
     _miniResDownloadingSet.erase(bundleName);
     GameDebug::LogError(DescribeStoreFailure(job->outcome, url, localPath, true));

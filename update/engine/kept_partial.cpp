@@ -33,4 +33,20 @@ int64_t KeptPartial::Bytes(const ResPatchInfo& plan) {
   return kept;
 }
 
+engine::Routine KeptPartial::Fetch(UpdateFetcher& fetcher, ResInfo entry, std::string url, std::string localPath,
+                                   uint64_t maxBytes, FileFetchResult& out) {
+  if (std::optional<ResumableFile> resumable = For(entry)) {
+    co_await fetcher.FetchToResumableFile(std::move(url), *resumable, maxBytes, out);
+  } else {
+    co_await fetcher.FetchToFile(std::move(url), localPath + ".tmp", maxBytes, out);
+  }
+}
+
+void KeptPartial::Release(const ResInfo& entry) {
+  if (std::optional<ResumableFile> resumable = For(entry)) {
+    std::error_code ignored;
+    std::filesystem::remove(resumable->validatorPath, ignored);
+  }
+}
+
 }  // namespace tessera

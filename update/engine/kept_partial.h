@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/routine/routine.h"
 #include "update/engine/download_file_sink.h"
+#include "update/engine/update_fetcher.h"
 #include "update/res_info.h"
 #include "update/res_patch_info.h"
 
@@ -19,6 +21,13 @@ struct KeptPartial {
   // The bytes the plan's downloads already hold in their kept parts: room
   // they do not need again.
   static int64_t Bytes(const ResPatchInfo& plan);
+  // Fetches the entry's file into its kept part, continuing what an earlier
+  // attempt or run left there; an entry without one starts over in
+  // `localPath` + ".tmp". Release once the fetched file has been taken.
+  static engine::Routine Fetch(UpdateFetcher& fetcher, ResInfo entry, std::string url, std::string localPath,
+                               uint64_t maxBytes, FileFetchResult& out);
+  // The fetched file was stored or refused: its validator goes too.
+  static void Release(const ResInfo& entry);
 };
 
 }  // namespace tessera

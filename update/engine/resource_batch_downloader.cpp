@@ -185,12 +185,7 @@ engine::Routine ResourceBatchDownloader::DownloadAssetTask(std::shared_ptr<Batch
   uint64_t limit = UpdateSettings::ResourceBodyLimit(newResInfo.size);
   // A file with a digest can be continued across attempts and restarts:
   // the digest names its partial file and checks the joined result.
-  std::optional<ResumableFile> resumable = KeptPartial::For(newResInfo);
-  if (resumable) {
-    co_await update_.fetcher().FetchToResumableFile(url, *resumable, limit, fetched);
-  } else {
-    co_await update_.fetcher().FetchToFile(url, localPath + ".tmp", limit, fetched);
-  }
+  co_await KeptPartial::Fetch(update_.fetcher(), newResInfo, url, localPath, limit, fetched);
   --batch->transfers;
   StartQueuedTransfers(batch);
   if (!fetched.storeError.empty()) {
@@ -206,10 +201,7 @@ engine::Routine ResourceBatchDownloader::DownloadAssetTask(std::shared_ptr<Batch
     return StoreDownloadedResource(info, fetched.path, fetched.md5, localPath, limit);
   });
   co_await job;
-  if (resumable) {
-    std::error_code ignored;
-    fs::remove(resumable->validatorPath, ignored);
-  }
+  KeptPartial::Release(newResInfo);
   if (!job->outcome.ok()) {
     OnDownloadAssetError(newResInfo, DescribeStoreFailure(job->outcome, url, localPath, false));
     co_return;

@@ -157,13 +157,6 @@ class CrashTest : public UpdateFixture {
     EXPECT_TRUE(ReadText(big->GetABPath((data / "gameres").string())) == content);
   }
 
-  std::string LastRange(const std::string& path) {
-    std::string range;
-    for (const auto& request : server->RequestLog()) {
-      if (request.path == path) range = request.Header("Range");
-    }
-    return range;
-  }
 };
 
 TEST_F(CrashTest, KilledAtManyMomentsTheUpdateResumesAndNothingIsTorn) {

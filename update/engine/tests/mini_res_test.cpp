@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "io/file_io.h"
+#include "update/engine/kept_partial.h"
 #include "update/engine/tests/update_fixture.h"
 #include "update/mini_res_config.h"
 
@@ -15,14 +16,14 @@ class MiniResTest : public UpdateFixture {
  protected:
   // Version 1 with `deferred` resources "m/0".. left out of the package;
   // "ui/a" and "ui/b" share the deferred dependency "m/0", and "m/1" is zipped.
-  void InstallReduced(int deferred) {
+  void InstallReduced(int deferred, size_t lastSize = 0) {
     Version v1{.resources = {{"ui/a", Content(500, 1)}, {"ui/b", Content(600, 2)}},
                .scripts = {{"main.lua", "return 1"}},
                .zipped = {"m/1"}};
     std::vector<std::string> leftOut;
     for (int i = 0; i < deferred; ++i) {
       std::string name = "m/" + std::to_string(i);
-      v1.resources[name] = Content(300 + i, 100 + i);
+      v1.resources[name] = Content(i + 1 == deferred && lastSize ? lastSize : 300 + i, 100 + i);
       leftOut.push_back(name);
     }
     Publish(1, v1);
@@ -146,6 +147,69 @@ TEST_F(MiniResTest, AFailedBackgroundFetchReleasesTheRequestAndALaterOneRetries)
   update().QueueMiniResDownload("m/2");
   ASSERT_TRUE(Pump([&] { return enqueued.size() == 2; }));
   EXPECT_FALSE(update().ValidateMiniRes("m/2"));
+}
+
+// A background fetch cut off part way keeps what it got: each later
+// attempt, in this run or after a restart, asks only for the rest.
+TEST_F(MiniResTest, ADroppedBackgroundFetchContinuesFromWhatItKept) {
+  constexpr size_t kSize = 400000, kDrop = 100000;
+  InstallReduced(3, kSize);
+  Launch(false);
+  const std::string path = Path("m/2");
+  const ResInfo entry = *update().state()._curResConfig->GetResInfo("m/2");
+  // Three attempts, each cut after kDrop bytes, each continuing the last.
+  server->SetFault(path, tessera::testing::Fault{.dropAfter = kDrop});
+  update().QueueMiniResDownload("m/2");
+  ASSERT_TRUE(Pump([&] { return enqueued.size() == 1; }));
+  EXPECT_TRUE(update().ValidateMiniRes("m/2"));
+  EXPECT_EQ(LastRange(path), "bytes=" + std::to_string(2 * kDrop) + "-");
+  ASSERT_EQ(fs::file_size(KeptPartial::For(entry)->path), 3 * kDrop);
+  server->SetFault(path, tessera::testing::Fault{});
+  StopEngine();
+  StartEngine();
+  enqueued.clear();
+  Launch(false);
+  server->ClearLog();
+  const uint64_t sentBefore = server->BodyBytesSent(path);
+  update().QueueMiniResDownload("m/2");
+  ASSERT_TRUE(Pump([&] { return enqueued.size() == 1; }));
+  EXPECT_FALSE(update().ValidateMiniRes("m/2"));
+  EXPECT_EQ(LastRange(path), "bytes=" + std::to_string(3 * kDrop) + "-");
+  EXPECT_EQ(server->BodyBytesSent(path) - sentBefore, kSize - 3 * kDrop) << "only the rest";
+  EXPECT_EQ(ReadFileBytes(entry.GetABPath((data / "gameres").string())), ReadFileBytes(root / "src" / "v1" / "m" / "2"));
+  EXPECT_FALSE(fs::exists(KeptPartial::For(entry)->path));
+}
+
+// The part kept from another version of the file (a stale CDN node) is not
+// joined to this one: the server's changed file is fetched whole.
+TEST_F(MiniResTest, AKeptPartOfAFileThatChangedOnTheServerIsFetchedWhole) {
+  constexpr size_t kSize = 400000;
+  InstallReduced(3, kSize);
+  Launch(false);
+  const std::string path = Path("m/2");
+  const ResInfo entry = *update().state()._curResConfig->GetResInfo("m/2");
+  const fs::path served = cdn().string() + path.substr(13);
+  const auto content = ReadFileBytes(served);
+  const std::string other = Content(kSize, 8);
+  WriteFileBytes(served, std::vector<uint8_t>(other.begin(), other.end()));
+  server->SetFault(path, tessera::testing::Fault{.dropAfter = 1000});
+  update().QueueMiniResDownload("m/2");
+  ASSERT_TRUE(Pump([&] { return enqueued.size() == 1; }));
+  ASSERT_TRUE(fs::exists(KeptPartial::For(entry)->path));
+  server->SetFault(path, tessera::testing::Fault{});
+  const auto stale = fs::last_write_time(served);
+  WriteFileBytes(served, content);
+  fs::last_write_time(served, stale + std::chrono::seconds(10));
+  server->ClearLog();
+  ClearLog();
+  const uint64_t sentBefore = server->BodyBytesSent(path);
+  update().QueueMiniResDownload("m/2");
+  ASSERT_TRUE(Pump([&] { return enqueued.size() == 2; }));
+  EXPECT_FALSE(update().ValidateMiniRes("m/2"));
+  EXPECT_FALSE(LastRange(path).empty()) << "the kept part was not offered for continuing";
+  EXPECT_EQ(server->BodyBytesSent(path) - sentBefore, kSize) << "the whole file";
+  EXPECT_FALSE(LoggedContaining("Try again Link url")) << "the whole answer is taken by the first attempt";
+  EXPECT_EQ(ReadFileBytes(entry.GetABPath((data / "gameres").string())), content);
 }
 
 TEST_F(MiniResTest, AnImmediateLoadFetchesTheResourceAndItsDeferredDependencies) {

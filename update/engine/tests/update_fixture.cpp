@@ -155,6 +155,14 @@ std::string UpdateFixture::ResPath(const std::string& bundleName, int version) c
   return entry->GetRemotePath("/game/android/res");
 }
 
+std::string UpdateFixture::LastRange(const std::string& path) const {
+  std::string range;
+  for (const auto& request : server->RequestLog()) {
+    if (request.path == path) range = request.Header("Range");
+  }
+  return range;
+}
+
 void UpdateFixture::StartEngine() {
   StopEngine();
   engine::EngineConfig config;

@@ -65,6 +65,8 @@ class UpdateFixture : public ::testing::Test {
   std::string CdnRootUrl() const { return server->BaseUrl() + "/game/android"; }
   const fs::path& cdn() const { return cdn_; }
   std::string ResPath(const std::string& bundleName, int version) const;  // "/game/android/res/..."
+  // The Range header of the server's last request for `path` ("" without one).
+  std::string LastRange(const std::string& path) const;
 
   // Mounts a tmpfs of `size` ("256k") as the data folder until the fixture
   // ends; the reason to skip when this machine cannot.
