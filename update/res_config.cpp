@@ -3,10 +3,11 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
-#include "logging/game_debug.h"
 #include "io/deflate_codec.h"
+#include "logging/game_debug.h"
 #include "update/binary_reader.h"
 #include "update/binary_writer.h"
 #include "update/config_file.h"
@@ -22,8 +23,9 @@ constexpr size_t kMinEntryBytes = 2 + 4 + 1 + 4 + 1 + 8 + 1 + 1 + 4;
 // Smallest dependency: an empty name.
 constexpr size_t kMinDependencyBytes = 1;
 
-ResConfig Parse(BinaryReader& in) {
-  ResConfig config;
+// The texts of the entries borrow the bytes `in` reads, which
+// `config.fileBytes` must hold.
+void Parse(BinaryReader& in, ResConfig& config) {
   in.ReadStringView("format tag");
   config.Version = in.ReadInt32("Version");
   config.svnVersion = in.ReadInt32("svnVersion");
@@ -38,77 +40,76 @@ ResConfig Parse(BinaryReader& in) {
   ResInfoDependencies::Pool dependencies;
   for (size_t i = 0; i < count; ++i) {
     ResInfo& info = config.Manifest.Prepare();
-    info.bundleName = in.ReadStringView("bundleName");
+    info.bundleName.Borrow(in.ReadStringView("bundleName"));
     if (const char* problem = ResourceNameProblem(info.bundleName)) in.Fail("bundleName", problem);
     info.CRC = in.ReadUInt32("CRC");
-    info.Hash = in.ReadStringView("Hash");
+    info.Hash.Borrow(in.ReadStringView("Hash"));
     info.remoteZipType = CompressType(in.ReadInt32("remoteZipType"));
-    info.MD5 = in.ReadStringView("MD5");
+    info.MD5.Borrow(in.ReadStringView("MD5"));
     info.size = in.ReadInt64("size");
     if (info.size < 0) in.Fail("size", "negative size");
     info.isPackageRes = in.ReadBool("isPackageRes");
     info.preload = in.ReadBool("preload");
     size_t deps = in.ReadCount("dependency count", kMinDependencyBytes);
-    info.Dependencies = dependencies.Take(deps, [&] { return in.ReadStringView("dependency"); });
+    dependencies.Fill(info.Dependencies, deps, [&] { return in.ReadStringView("dependency"); });
     if (!config.Manifest.Commit()) in.Fail("bundleName", "repeated name");
   }
-  return config;
 }
 
-// The inflated file form. It lives only while the entries are copied out of
-// it, in a buffer that is not cleared first: the decompressor writes every
-// byte it reports, and the pages of the size guess it leaves unused are
-// never touched.
-class InflatedBytes {
- public:
-  std::span<const uint8_t> bytes() const { return {data_.get(), size_}; }
-
-  static InflatedBytes Inflate(std::span<const uint8_t> stream) {
-    struct Free {
-      void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-    };
-    thread_local std::unique_ptr<libdeflate_decompressor, Free> decompressor(libdeflate_alloc_decompressor());
-    if (!decompressor) throw std::bad_alloc();
-    constexpr size_t limit = DEFAULT_MAX_INFLATED_SIZE;
-    size_t capacity = std::min(std::max<size_t>(stream.size() * 4, 4096), limit);
-    for (;;) {
-      InflatedBytes out;
-      out.data_ = std::make_unique_for_overwrite<uint8_t[]>(capacity);
-      size_t inUsed = 0;
-      libdeflate_result r = libdeflate_zlib_decompress_ex(decompressor.get(), stream.data(), stream.size(),
-                                                          out.data_.get(), capacity, &inUsed, &out.size_);
-      if (r == LIBDEFLATE_SUCCESS) return out;
-      if (r != LIBDEFLATE_INSUFFICIENT_SPACE) {
-        throw CompressionError("Uncompress error: the data is not a complete zlib stream (damaged or truncated)");
-      }
-      if (capacity >= limit) {
-        throw CompressionError("Uncompress error: the zlib stream inflates to more than " + std::to_string(limit) +
-                               " bytes");
-      }
-      capacity = capacity > limit / 2 ? limit : capacity * 2;
+// The inflated file form, in a buffer that is not cleared first: the
+// decompressor writes every byte it reports, and the pages of the size guess
+// it leaves unused are never touched.
+ResConfig::FileBytes Inflate(std::span<const uint8_t> stream) {
+  struct Free {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+  };
+  thread_local std::unique_ptr<libdeflate_decompressor, Free> decompressor(libdeflate_alloc_decompressor());
+  if (!decompressor) throw std::bad_alloc();
+  constexpr size_t limit = DEFAULT_MAX_INFLATED_SIZE;
+  size_t capacity = std::min(std::max<size_t>(stream.size() * 4, 4096), limit);
+  for (;;) {
+    auto out = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    size_t inUsed = 0;
+    size_t outSize = 0;
+    libdeflate_result r = libdeflate_zlib_decompress_ex(decompressor.get(), stream.data(), stream.size(), out.get(),
+                                                        capacity, &inUsed, &outSize);
+    if (r == LIBDEFLATE_SUCCESS) return {std::move(out), outSize};
+    if (r != LIBDEFLATE_INSUFFICIENT_SPACE) {
+      throw CompressionError(
+          "Uncompress error: the data is not a complete "
+          "zlib stream (damaged or truncated)");
     }
+    if (capacity >= limit) {
+      throw CompressionError("Uncompress error: the zlib stream inflates to more than " + std::to_string(limit) +
+                             " bytes");
+    }
+    capacity = capacity > limit / 2 ? limit : capacity * 2;
   }
+}
 
- private:
-  std::unique_ptr<uint8_t[]> data_;
-  size_t size_ = 0;
-};
+ResConfig::FileBytes CopyOf(std::span<const uint8_t> bytes) {
+  auto copy = std::make_unique_for_overwrite<uint8_t[]>(bytes.size());
+  if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
+  return {std::move(copy), bytes.size()};
+}
 
 }  // namespace
 
 ReadResult<ResConfig> ResConfig::ReadFile(std::span<const uint8_t> bytes, bool isComporess) {
-  InflatedBytes inflated;
+  ResConfig config;
   if (isComporess) {
     try {
-      inflated = InflatedBytes::Inflate(bytes);
+      config.fileBytes = Inflate(bytes);
     } catch (const CompressionError& e) {
       return ReadError{std::string("resConfig: not a zlib stream: ") + e.what()};
     }
-    bytes = inflated.bytes();
+  } else {
+    config.fileBytes = CopyOf(bytes);
   }
   try {
-    BinaryReader in(bytes);
-    return Parse(in);
+    BinaryReader in(config.fileBytes.bytes());
+    Parse(in, config);
+    return config;
   } catch (const BinaryFormatError& e) {
     return ReadError{std::string("resConfig: ") + e.what()};
   }
@@ -165,7 +166,7 @@ size_t WalkDependencies(const ResConfig::ManifestMap& manifest, std::string_view
   struct Frame {
     const ResInfo* info;
     size_t position;
-    size_t next;          // index of the next dependency to visit
+    size_t next;           // index of the next dependency to visit
     std::string_view via;  // the name in the parent's list that led here
   };
   thread_local std::vector<uint8_t> onPath;

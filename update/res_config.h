@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +38,26 @@ class ResConfig {
   };
   using ManifestMap = KeyedList<ResInfo, KeyOf>;
 
+  // The file form a configuration was read from, which the texts of its
+  // entries borrow. A copy of the configuration copies the texts instead, so
+  // it holds none; assigning one keeps the bytes the old texts pointed into.
+  class FileBytes {
+   public:
+    FileBytes() = default;
+    FileBytes(std::unique_ptr<uint8_t[]> bytes, size_t size) : bytes_(std::move(bytes)), size_(size) {}
+    FileBytes(const FileBytes&) {}
+    FileBytes(FileBytes&&) = default;
+    FileBytes& operator=(const FileBytes&) { return *this; }
+    FileBytes& operator=(FileBytes&&) = default;
+
+    std::span<const uint8_t> bytes() const { return {bytes_.get(), size_}; }
+    friend bool operator==(const FileBytes&, const FileBytes&) { return true; }
+
+   private:
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t size_ = 0;
+  };
+
   // A dependency list longer than this is cut there and the cut is logged:
   // a hostile configuration whose resources share dependencies along many
   // paths would otherwise grow the post-order list exponentially.
@@ -51,6 +72,7 @@ class ResConfig {
   CompressType compressType = CompressType::LZ4;
   int64_t TotalFileSize = 0;
   bool isMiniRes = false;
+  FileBytes fileBytes;  // before Manifest: outlives the texts that borrow it
   ManifestMap Manifest;
 
   // Parses the file form, inflating first when `isComporess`. A malformed

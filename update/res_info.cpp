@@ -34,21 +34,18 @@ int32_t ResInfo::bundleOffset(const internalResConfig* packageOffsets) const {
 }
 
 ResInfoDependencies::ResInfoDependencies(const ResInfoDependencies& other) {
-  if (other.block_ && other.block_->shared) {
-    block_ = other.block_;
-    data_ = other.data_;
-    size_ = other.size_;
-  } else if (!other.empty()) {
-    Assign(other.begin(), other.end());
-  }
+  if (!other.empty()) Own(other);
+}
+
+void ResInfoDependencies::Own(const ResInfoDependencies& from) {
+  auto own = std::make_shared<Block>();
+  own->texts.assign(from.begin(), from.end());
+  block_ = std::move(own);
+  Sync();
 }
 
 std::vector<ResText>& ResInfoDependencies::Own() {
-  if (!block_ || block_->shared) {
-    auto own = std::make_shared<Block>();
-    own->texts.assign(begin(), end());
-    block_ = std::move(own);
-  }
+  if (!block_ || block_->shared) Own(*this);
   return block_->texts;
 }
 

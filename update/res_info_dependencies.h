@@ -6,10 +6,10 @@
 //
 // Lists read from a file live in blocks of a few thousand names that the
 // entries of that configuration own jointly, so reading 50,000 entries does
-// not allocate once per entry; copying such a list shares its block. A list
-// built or changed in place holds a block of its own, and copying it copies
-// the names, like a vector. Changing a list that lies in a shared block
-// first copies its names into a block of its own.
+// not allocate once per entry; their names may be borrowed from the file's
+// bytes, so copying or moving such a list, or changing it, first copies its
+// names into a block of its own. A list built in place holds a block of its
+// own and copies like a vector.
 //
 // Thread: like a vector; the const calls may run on several threads at once
 // (copies of lists in a shared block, too).
@@ -48,15 +48,16 @@ class ResInfoDependencies {
     Assign(first, last);
   }
   ResInfoDependencies(const ResInfoDependencies& other);
-  ResInfoDependencies(ResInfoDependencies&& other) noexcept { Steal(other); }
+  ResInfoDependencies(ResInfoDependencies&& other) { Take(other); }
   ResInfoDependencies& operator=(const ResInfoDependencies& other) {
     if (this != &other) *this = ResInfoDependencies(other);
     return *this;
   }
-  ResInfoDependencies& operator=(ResInfoDependencies&& other) noexcept {
+  ResInfoDependencies& operator=(ResInfoDependencies&& other) {
     if (this != &other) {
+      ResInfoDependencies taken(std::move(other));
       block_.reset();
-      Steal(other);
+      Steal(taken);
     }
     return *this;
   }
@@ -96,22 +97,23 @@ class ResInfoDependencies {
   }
 
   // Gives the lists of one configuration read from a file their shared
-  // blocks. Lists it hands out stay valid after the pool is gone.
+  // blocks. Lists it hands out stay valid after the pool is gone, as long as
+  // the bytes their names borrow.
   class Pool {
    public:
-    // A list of `count` names, each the result of one `next()` call.
+    // Makes `list` a list of `count` names, each borrowing the view one
+    // `next()` call gives (a list moved elsewhere would copy them).
     template <class Next>
-    ResInfoDependencies Take(size_t count, Next&& next) {
-      ResInfoDependencies list;
-      if (count == 0) return list;
+    void Fill(ResInfoDependencies& list, size_t count, Next&& next) {
+      list.clear();
+      if (count == 0) return;
       if (!block_ || block_->texts.capacity() - block_->texts.size() < count) NewBlock(count);
       std::vector<ResText>& texts = block_->texts;
       const size_t first = texts.size();
-      for (size_t i = 0; i < count; ++i) texts.emplace_back(next());  // within capacity: no name moves
+      for (size_t i = 0; i < count; ++i) texts.emplace_back().Borrow(next());  // within capacity: no name moves
       list.block_ = block_;
       list.data_ = texts.data() + first;
       list.size_ = count;
-      return list;
     }
 
    private:
@@ -134,6 +136,16 @@ class ResInfoDependencies {
     data_ = block_->texts.data();
     size_ = block_->texts.size();
   }
+  void Take(ResInfoDependencies& other) {
+    if (other.block_ && other.block_->shared) {
+      Own(other);
+      other.clear();
+    } else {
+      Steal(other);
+    }
+  }
+  // Copies the names of `from` into a block of this list's own.
+  void Own(const ResInfoDependencies& from);
   void Steal(ResInfoDependencies& other) noexcept {
     block_ = std::move(other.block_);
     data_ = std::exchange(other.data_, nullptr);

@@ -1,15 +1,18 @@
 #pragma once
 // ResText: a text field of a resource configuration entry (name, digests,
-// dependency names). It behaves like an immutable std::string value and
-// keeps up to INLINE_CAPACITY bytes inside itself: resource names, MD5 and
-// content hashes fit, so a 50,000-entry configuration reads without one heap
-// allocation per text. Longer texts go to the heap.
+// dependency names). It behaves like an immutable std::string value in 16
+// bytes: up to INLINE_CAPACITY bytes inside itself, longer texts on the heap
+// or, for a configuration read from a file, borrowed from the file's bytes
+// that the configuration keeps, so reading 50,000 entries neither allocates
+// per text nor copies the names a second time.
 //
 //   ResInfo info{.bundleName = "ui/main"};
 //   std::string_view name = info.bundleName;         // implicit view
 //   std::string path = root + "/" + info.bundleName;  // concatenation
 //   if (info.MD5 == computed) ...                     // compares with any text
 //
+// A copy or a move of a borrowed text takes bytes of its own: an entry
+// copied or moved out of a configuration outlives it.
 // The bytes are not NUL-terminated; use view() or str().
 
 #include <cstddef>
@@ -24,14 +27,14 @@ namespace tessera {
 
 class ResText {
  public:
-  static constexpr size_t INLINE_CAPACITY = 46;  // the text bytes kept inline
+  static constexpr size_t INLINE_CAPACITY = 15;  // the text bytes kept inline
 
   ResText() noexcept { bytes_[kTagAt] = 0; }
-  ResText(std::string_view text) { Assign(text); }  // NOLINT: implicit like std::string
-  ResText(const char* text) : ResText(std::string_view(text)) {}  // NOLINT
+  ResText(std::string_view text) { Assign(text); }                       // NOLINT: implicit like std::string
+  ResText(const char* text) : ResText(std::string_view(text)) {}         // NOLINT
   ResText(const std::string& text) : ResText(std::string_view(text)) {}  // NOLINT
   ResText(const ResText& other) { Assign(other.view()); }
-  ResText(ResText&& other) noexcept { Steal(other); }
+  ResText(ResText&& other) { Take(other); }
   ~ResText() { Free(); }
 
   ResText& operator=(const ResText& other) {
@@ -42,10 +45,11 @@ class ResText {
     }
     return *this;
   }
-  ResText& operator=(ResText&& other) noexcept {
+  ResText& operator=(ResText&& other) {
     if (this != &other) {
+      ResText taken(std::move(other));
       Free();
-      Steal(other);
+      Steal(taken);
     }
     return *this;
   }
@@ -57,10 +61,18 @@ class ResText {
     return *this;
   }
   ResText& operator=(const char* text) { return *this = ResText(text); }
+  // Makes this text a view of `bytes`, which must outlive it (copies and
+  // moves take their own bytes). Short texts are kept inline all the same.
+  void Borrow(std::string_view bytes) {
+    Free();
+    bytes_[kTagAt] = 0;
+    if (bytes.size() <= INLINE_CAPACITY) return Assign(bytes);
+    SetOutline(bytes.data(), bytes.size(), kBorrowed);
+  }
   ResText& operator=(const std::string& text) { return *this = ResText(text); }
 
-  const char* data() const { return onHeap() ? heap().ptr : bytes_; }
-  size_t size() const { return onHeap() ? heap().size : uint8_t(bytes_[kTagAt]); }
+  const char* data() const { return inlined() ? bytes_ : outline().ptr; }
+  size_t size() const { return inlined() ? uint8_t(bytes_[kTagAt]) : outline().size; }
   bool empty() const { return size() == 0; }
   std::string_view view() const { return {data(), size()}; }
   operator std::string_view() const { return view(); }  // NOLINT: implicit on purpose
@@ -89,21 +101,25 @@ class ResText {
   friend std::ostream& operator<<(std::ostream& out, const ResText& text);
 
  private:
-  // bytes_ holds the text itself, or the heap block's pointer and size;
-  // its last byte is the tag: the inline length, or kHeap.
-  static constexpr size_t kTagAt = INLINE_CAPACITY + 1;
+  // bytes_ holds the text itself, or a pointer and size (Outline); its last
+  // byte is the tag: the inline length, kHeap (owned) or kBorrowed.
+  static constexpr size_t kTagAt = INLINE_CAPACITY;
   static constexpr uint8_t kHeap = 0xFF;
-  struct Heap {
-    char* ptr;
-    size_t size;
+  static constexpr uint8_t kBorrowed = 0xFE;
+  struct Outline {
+    const char* ptr;
+    uint32_t size;
   };
 
-  bool onHeap() const { return uint8_t(bytes_[kTagAt]) == kHeap; }
-  Heap heap() const {
-    Heap h;
-    std::memcpy(&h, bytes_, sizeof h);
-    return h;
+  uint8_t tag() const { return uint8_t(bytes_[kTagAt]); }
+  bool inlined() const { return tag() <= INLINE_CAPACITY; }
+  Outline outline() const {
+    Outline o;
+    std::memcpy(&o.ptr, bytes_, sizeof o.ptr);
+    std::memcpy(&o.size, bytes_ + sizeof o.ptr, sizeof o.size);
+    return o;
   }
+  void SetOutline(const char* ptr, size_t size, uint8_t tag);
   void Assign(std::string_view text) {
     if (text.size() > INLINE_CAPACITY) return AssignHeap(text);
     if (!text.empty()) std::memcpy(bytes_, text.data(), text.size());
@@ -115,10 +131,18 @@ class ResText {
     std::memcpy(bytes_, other.bytes_, sizeof bytes_);
     other.bytes_[kTagAt] = 0;
   }
+  void Take(ResText& other) {
+    if (other.tag() == kBorrowed) {
+      Assign(other.view());
+      other.bytes_[kTagAt] = 0;
+    } else {
+      Steal(other);
+    }
+  }
 
-  alignas(8) char bytes_[INLINE_CAPACITY + 2];
+  alignas(8) char bytes_[INLINE_CAPACITY + 1];
 };
 
-static_assert(sizeof(ResText) == 48);
+static_assert(sizeof(ResText) == 16);
 
 }  // namespace tessera

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "engine/engine.h"
 #include "io/deflate_codec.h"
@@ -268,6 +269,72 @@ TEST(ResConfig, DependencyListsReadFromAFileAreIndependentValues) {
   copy.emplace_back("b");
   EXPECT_EQ(own, std::vector<ResText>{"a"});
   EXPECT_EQ(copy, (std::vector<ResText>{"a", "b"}));
+}
+
+// The texts of a configuration read from a file point into the file bytes it
+// keeps; everything taken out of it must hold bytes of its own (ASan sees a
+// text that still points into freed bytes).
+TEST(ResConfig, TextsReadFromAFileOutliveTheConfiguration) {
+  const std::string hash(40, 'h');
+  const std::string md5 = "0123456789ABCDEF0123456789ABCDEF";
+  ResConfig written;
+  for (int i = 0; i < 300; ++i) {
+    ResInfo e = Entry("textures/characters/" + Numbered("hero", i), 1,
+                      {"shared/materials/" + Numbered("m", i), "shared/shaders/standard"});
+    e.Hash = hash;
+    e.MD5 = md5;
+    written.Manifest.Add(std::move(e));
+  }
+  const std::vector<uint8_t> file = written.SerializeToMemoryStream();
+  auto read = [&](bool compressed) {
+    auto config = compressed ? ResConfig::ReadFile(DeflateStream(StreamFormat::Zlib, file), true) : ResConfig::ReadFile(file, false);
+    EXPECT_TRUE(config) << config.error();
+    return std::move(config.value());
+  };
+  auto expectWritten = [&](const ResConfig& c) {
+    ASSERT_EQ(c, written);
+    for (const ResInfo& e : c.Manifest) {
+      EXPECT_EQ(e.Hash, hash);
+      EXPECT_EQ(e.Dependencies.back(), "shared/shaders/standard");
+    }
+  };
+  const std::string name = "textures/characters/" + Numbered("hero", 7);
+
+  for (bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed);
+    ResInfo copied;
+    ResInfo moved;
+    ResText text;
+    ResInfoDependencies dependencies;
+    std::optional<ResConfig> copy;
+    ResConfig movedConfig;
+    ResConfig assigned;
+    {
+      ResConfig config = read(compressed);
+      copied = *config.GetResInfo(name);
+      ResConfig other = read(compressed);
+      moved = std::move(*other.Manifest.Find(name));
+      text = config.GetResInfo("textures/characters/" + Numbered("hero", 8))->MD5;
+      dependencies = config.GetResInfo("textures/characters/" + Numbered("hero", 9))->Dependencies;
+      copy.emplace(config);
+      assigned = read(compressed);
+      assigned = config;
+      movedConfig = std::move(config);
+    }
+    EXPECT_EQ(copied.bundleName, name);
+    EXPECT_EQ(copied.MD5, md5);
+    EXPECT_EQ(copied.Dependencies[0], "shared/materials/" + Numbered("m", 7));
+    EXPECT_EQ(moved, copied);
+    EXPECT_EQ(text, md5);
+    EXPECT_EQ(dependencies[0], "shared/materials/" + Numbered("m", 9));
+    expectWritten(*copy);
+    expectWritten(movedConfig);
+    expectWritten(assigned);
+    movedConfig = read(compressed);  // move-assigned over a read configuration
+    expectWritten(movedConfig);
+    EXPECT_EQ(movedConfig.GetAllDependencies(name), (std::vector<std::string>{"shared/materials/" + Numbered("m", 7),
+                                                                               "shared/shaders/standard"}));
+  }
 }
 
 class ResInfoPaths : public ::testing::Test {
