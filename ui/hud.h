@@ -34,14 +34,20 @@ class Hud : public engine::Component {
   class Held {
    public:
     T* get() const { return ref_.get(); }
+    // Batches set the same cameras on thousands of Huds per frame: the
+    // unchanged case stays inline, the replacement does not.
     void set(T* object) {
       if (object == raw_ && (!object || object->InstanceId() == id_)) return;
+      Replace(object);
+    }
+
+   private:
+    [[gnu::noinline]] void Replace(T* object) {
       ref_ = object;
       raw_ = object;
       id_ = object ? object->InstanceId() : 0;
     }
 
-   private:
     engine::Ref<T> ref_;
     T* raw_ = nullptr;
     int64_t id_ = 0;

@@ -65,7 +65,7 @@ bool TakesArgument(int op) { return op >= 1 && op <= 5; }
 
 // Applies operation `op` of a batch record whose argument is at `at` to `hud`
 // (null: only skip the argument).
-void BatchOperation(lua_State* L, BatchClasses& classes, Hud* hud, int op, int at) {
+inline void BatchOperation(lua_State* L, BatchClasses& classes, Hud* hud, int op, int at) {
   switch (static_cast<BactchCallFuncType>(op)) {
     case BactchCallFuncType::target:
       if (hud) hud->set_target(classes.Get<engine::Transform>(L, at, BatchClasses::kTransform));
@@ -122,8 +122,7 @@ struct KeptList {
   }
   int Argument(int pos) const {
     lua_rawgeti(L, 1, pos + 3);
-    ++pushed;
-    return lua_gettop(L);
+    return base + ++pushed;
   }
   // The values read are dropped a few records at a time.
   void Done() const {
@@ -177,13 +176,14 @@ void RunBatch(lua_State* L, const Source& source, BatchClasses& classes, const S
       lastId = id;
       if (hud) cameras.ApplyTo(*hud);
     }
+    const bool takesArgument = TakesArgument(op);
     try {
-      BatchOperation(L, classes, hud, op, TakesArgument(op) ? source.Argument(pos) : 0);
+      BatchOperation(L, classes, hud, op, takesArgument ? source.Argument(pos) : 0);
     } catch (const std::exception& e) {
       GameDebug::LogError(e.what());
     }
     source.Done();
-    pos += 2 + (TakesArgument(op) ? 1 : 0);
+    pos += takesArgument ? 3 : 2;
   }
   source.Finish();
 }
